@@ -9,6 +9,7 @@
 #include "tabletop_core/fog_smoke.h"
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
 #include "vtt_app/tabletop/fog/smoke_blend.h"
+#include "vtt_app/tabletop/vision/drift_detail.h"
 
 namespace app {
 
@@ -156,9 +157,10 @@ const QBrush* LightingLayer::drift(const tabletop::WorldRect& rect, QSizeF viewp
   if (!_driftAsked) {
     _driftAsked = true;
     if (!_driftSmoke) _driftSmoke.emplace(_frameProgram);
+    const std::optional<double> cell = _inputs.cellSize();
     const QImage image =
-        _driftSmoke->render(rect, _inputs.cellSize(), viewport, _inputs.reducedMotion() ? stillTime : _time,
-                            {.contrast = 0.5, .high = 0xFF0E1116, .low = 0xFF000000, .speed = 0.5});
+        _driftSmoke->render(rect, cell, driftViewport(viewport, rect, cell), _inputs.reducedMotion() ? stillTime : _time,
+                            driftLook);
     const std::array<double, 16> m =
         tabletop::SmokeParams::pictureToWorld(rect, double(image.width()), double(image.height()));
     QBrush brush(image);

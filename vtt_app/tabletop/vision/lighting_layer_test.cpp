@@ -7,6 +7,8 @@
 
 #include "platform/game/game_camera.h"
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
+#include "vtt_app/tabletop/fog/smoke_blend.h"
+#include "vtt_app/tabletop/vision/drift_detail.h"
 
 namespace app {
 namespace {
@@ -224,6 +226,62 @@ TEST(LightingLayerTest, LightsSwayOutOfStepUnlessMotionIsReducedAndTheDriftSmoke
   const QImage moving = f.draw();
   f.layer.update(0.5);
   EXPECT_NE(f.draw(), moving);
+}
+
+// The drift is drawn at most a few pixels a cell: a 4K view of the whole map or a close zoom draws no more of
+// it than a full-HD view of the whole map, and the frame laid over with it differs from the frame laid over
+// with the view's own half-size picture by at most a level of rounding, at the player's full darkness.
+TEST(LightingLayerTest, TheDriftFollowsTheMapsCellsAndLooksAsAtTheViewsOwnSize) {
+  struct Case {
+    const char* name;
+    QSize view;
+    double zoom;
+    bool capped;
+  };
+  const std::vector<Case> cases{
+      {"full HD, the whole 8192 map", {1920, 1080}, 1080 / 8192.0, false},
+      {"4K, the whole map", {3840, 2160}, 2160 / 8192.0, true},
+      {"a close zoom", {1280, 720}, 1, true},
+      {"zoomed far out", {1280, 720}, 0.05, false},
+  };
+  const SmokeProgramPtr program = FogSmoke::load().result();
+  ASSERT_NE(program, nullptr);
+  for (const Case& c : cases) {
+    const QSizeF viewport(c.view);
+    const tabletop::WorldRect rect =
+        tabletop::WorldRect::fromLTWH(300, 200, viewport.width() / c.zoom, viewport.height() / c.zoom);
+    const QSizeF drawn = driftViewport(viewport, rect, 70);
+    EXPECT_EQ(drawn != viewport, c.capped) << c.name;
+    EXPECT_LE(SmokePicture::pictureSize(drawn).width(), int(std::ceil(rect.width() / 70 * driftPixelsPerCell)) + 1)
+        << c.name;
+    if (!c.capped) continue;
+    const QTransform toDevice(c.zoom, 0, 0, c.zoom, -rect.left() * c.zoom, -rect.top() * c.zoom);
+    SoftMask cover;
+    ASSERT_NE(cover.begin(toDevice, c.view, 255, {}), nullptr);
+    cover.close();
+    for (const double time : {41.7, 900.0}) {
+      const auto frameWith = [&](QSizeF pictureViewport) {
+        SmokePicture picture(program);
+        const QImage smoke = picture.render(rect, 70, pictureViewport, time, driftLook);
+        const std::optional<SmokeLookup> lookup = SmokeLookup::of(toDevice, rect, smoke.size(), c.view);
+        QImage frame(c.view, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(0xFF6E8A5C);
+        layOver(frame, cover, LightingLayer::darkAlpha, {.smoke = &smoke, .lookup = &*lookup});
+        return frame;
+      };
+      const QImage own = frameWith(viewport);
+      const QImage coarse = frameWith(drawn);
+      int most = 0;
+      for (int y = 0; y < own.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(own.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(coarse.constScanLine(y));
+        for (int x = 0; x < own.width(); ++x) {
+          for (const int shift : {0, 8, 16}) most = std::max(most, std::abs(int((a[x] >> shift) & 0xFF) - int((b[x] >> shift) & 0xFF)));
+        }
+      }
+      EXPECT_LE(most, 1) << c.name << " at " << time;
+    }
+  }
 }
 
 TEST(LightingLayerTest, ASwayingLightThatMovesLeavesNoHoleBehindAndTheDarknessIsTheSameThroughAPass) {

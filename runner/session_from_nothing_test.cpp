@@ -22,6 +22,7 @@
 
 #include "runner/main_window.h"
 #include "runner/start_test_support.h"
+#include "runner/text_fit_check.h"
 #include "tabletop_core/spawn_area_edit.h"
 #include "tabletop_core/token_commit.h"
 #include "testing/await.h"
@@ -33,6 +34,7 @@
 #include "vtt_app/characters/character_providers.h"
 #include "vtt_app/combat/encounter.h"
 #include "vtt_app/dice/dice_providers.h"
+#include "vtt_app/feedback/feedback_dialog.h"
 #include "vtt_app/combat/initiative_panel.h"
 #include "vtt_app/scenes/table_characters.h"
 #include "vtt_app/scenes/table_initiative.h"
@@ -49,6 +51,7 @@
 #include "vtt_app/book_pages/journal_tab.h"
 #include "vtt_app/book_pages/revealable_block.h"
 #include "vtt_app/tabletop/pins/table_pins.h"
+#include "vtt_app/tabletop/tokens/token_hud.h"
 #include "vtt_app/hall/cover_picker.h"
 #include "vtt_app/hall/hall_screen.h"
 #include "vtt_app/handouts/handouts_controller.h"
@@ -593,9 +596,15 @@ bool reachable(WalkApp& app, QWidget* widget) {
   return hit && (hit == widget || widget->isAncestorOf(hit));
 }
 
-// The table's floating initiative order closed with its own button, as a user does to get at the sidebar
-// under it; the round runs on.
+QRect rectIn(const QWidget& widget, const QWidget& in) { return QRect(widget.mapTo(&in, QPoint(0, 0)), widget.size()); }
+
+// The table's floating initiative order closed with its own button, as a user does when done with it; the
+// round runs on. While it shows, it lies beside the open sidebar, never over it.
 void closeTheOrder(app::SceneTableScreen& table) {
+  if (QWidget* order = shownIn<QWidget>(table, QStringLiteral("floating-initiative-body"))) {
+    EXPECT_FALSE(rectIn(*order, table).intersects(rectIn(table.sidebar(), table)))
+        << "the order over the sidebar at " << table.width() << " x " << table.height();
+  }
   QWidget* close = shownIn<QWidget>(table, QStringLiteral("floating-initiative-close"));
   ASSERT_TRUE(close);
   QTest::mouseClick(close, Qt::LeftButton);
@@ -614,8 +623,8 @@ bool pinShownOn(app::SceneTableScreen& table, const QString& id) {
 // on the map, the toast's "Reveal now", then the read-aloud's eye. The section and its read-aloud are written
 // through the book's controller, the calls the editor's fields make. The pin shows on the GM's map and not on
 // the player's until revealed; the read-aloud's card reaches the player's chat under its heading, and their
-// Journal holds it. Each control is pressed where a pointer reaches it: the floating order, which lies over the
-// sidebar, is closed first.
+// Journal holds it. Each control is pressed where a pointer reaches it; the floating order, beside the open sidebar,
+// is closed first all the same.
 void SessionFromNothing::writeRevealAndPinASection(const std::string& doorId) {
   app::TabletopGame& game = gm.table->game();
   const std::string sceneId = game.scene().value()->id();
@@ -696,11 +705,29 @@ void SessionFromNothing::writeRevealAndPinASection(const std::string& doorId) {
       [&] { return toast("reveal-toast") && toast("reveal-toast")->message() == QStringLiteral("Revealed to players: C1, read-aloud"); },
       walkBound));
   gm.shoot(QStringLiteral("gm-book-revealed"));
+  // The toast stands above the door bar: neither covers the other, and the bar's texts are whole.
+  auto* doorBar = gm.table->findChild<app::TokenHud*>();
+  ASSERT_TRUE(doorBar && doorBar->isVisible());
+  app::BrindleToast* revealed = toast("reveal-toast");
+  ASSERT_TRUE(revealed);
+  EXPECT_FALSE(QRect(revealed->mapTo(&gm.window, revealed->boxRect().topLeft()), revealed->boxRect().size())
+                   .intersects(rectIn(*doorBar, gm.window)))
+      << "the toast over the door bar";
+  runner::expectShownTextFits(gm.window, QStringLiteral("the GM's Book tab with a door chosen and a toast"));
+  // The feedback dialog over the table: its rows are as high as their lines.
+  QPointer<app::Route> feedback =
+      app::openFeedbackDialog(gm.table, gm.container(), app::ReportPlace{.place = QStringLiteral("table")});
+  ASSERT_TRUE(feedback);
+  ASSERT_TRUE(waitUntil([&] { return feedback && !feedback->animation(); }, walkBound));
+  gm.shoot(QStringLiteral("gm-feedback"));
+  runner::expectShownTextFits(gm.window, QStringLiteral("the feedback dialog over the table"));
+  feedback->stack()->pop();
+  ASSERT_TRUE(waitUntil([&] { return !feedback || !feedback->isActive(); }, walkBound));
   EXPECT_EQ(game.selectedDoorId.value(), std::optional<std::string>(doorId));
   EXPECT_TRUE(fight() && fight()->started());
 
   // The player's chat shows the read-aloud's card under its heading, and their Journal holds it. Their order
-  // floats over the sidebar too.
+  // floats beside the sidebar too.
   player.table->showTab(QStringLiteral("Chat"), false);
   ASSERT_NO_FATAL_FAILURE(closeTheOrder(*player.table));
   app::BookChatCard* card = nullptr;

@@ -2,10 +2,11 @@
 // What the start tests check on each screen they open: no text of a button, label or tab is cut short, at
 // the two window sizes users meet most (1920 × 1080 and 1366 × 768). A text is cut when a widget paints a run
 // with an ellipsis that none of its own texts (its text, label, accessible name or tooltip) holds, when a
-// one-line label is narrower than its text, or when a wrapped label is lower than its lines. Names of users and
-// tokens may give way: a widget (or one of its ancestors) whose object name is listed in `namesMayElide` is
-// not looked at. A button is covered when a floating panel of the window (a shown child of the window stacked
-// above the button's own branch, such as a text toolbar) lies over it.
+// one-line label is narrower than its text, or when a wrapped label (or any widget that paints text and has a
+// height for its width, such as a kit row) is lower than its lines. Names of users and tokens may give way: a
+// widget (or one of its ancestors) whose object name is listed in `namesMayElide` is not looked at. A button
+// is covered when a floating panel of the window (a shown child of the window stacked above the button's own
+// branch, such as a text toolbar) lies over it.
 //
 //   expectTextFits(window, QStringLiteral("hall"));
 //   expectNothingCovered(window, QStringLiteral("the book editor on an area"));
@@ -154,7 +155,13 @@ inline QStringList cutTextsOf(QWidget& widget) {
     const bool whole = std::any_of(own.begin(), own.end(), [&](const QString& text) { return text.contains(run); });
     if (!whole) cut << widgetPath(&widget) + QStringLiteral(": \"") + run + QLatin1Char('"');
   }
+  // A widget that wraps its own text (a kit row) and is given less height than its lines need.
   const auto* label = qobject_cast<const QLabel*>(&widget);
+  if (!label && !device.runs().empty() && widget.hasHeightForWidth() &&
+      widget.height() + 1 < widget.heightForWidth(widget.width())) {
+    cut << widgetPath(&widget) + QStringLiteral(": \"") + device.runs().front() +
+               QStringLiteral("\" is %1 high for %2").arg(widget.height()).arg(widget.heightForWidth(widget.width()));
+  }
   if (label && !label->text().isEmpty() && label->pixmap().isNull()) {
     if (label->wordWrap()) {
       if (label->height() + 1 < label->heightForWidth(label->width()))

@@ -46,7 +46,9 @@ const BrindleRowStyle& BrindleRowStyle::standard() {
 
 BrindleRow::BrindleRow(QString title, QWidget* parent, const BrindleRowStyle& style)
     : BrindlePress(parent), _style(style), _title(std::move(title)) {
-  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  // Not fixed in height: a layout holds a fixed widget to its size hint's height, the height of one line
+  // at the row's natural width, and would cut a title or subtitle that wraps in the width it is given.
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
 }

@@ -1,4 +1,5 @@
 #include "vtt_app/ui/brindle_toast.h"
+#include "vtt_app/ui/brindle_toast_clearance.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -10,6 +11,7 @@
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/curves.h"
@@ -20,6 +22,18 @@
 #include "vtt_app/ui/view_settings.h"
 
 namespace app {
+
+namespace {
+
+// The bars the toasts keep clear of, in every overlay.
+std::vector<QPointer<QWidget>>& clearBars() {
+  static std::vector<QPointer<QWidget>> bars;
+  return bars;
+}
+
+constexpr int clearBarGap = 8;  // between a toast and a bar under it
+
+}  // namespace
 
 // One per overlay, a child of it, so it goes with its overlay: the entry that draws the toasts (the one on
 // screen and those still leaving), placed at the overlay's bottom centre and sized to them.
@@ -73,8 +87,8 @@ class BrindleToaster : public QWidget {
       const QSize size = toast->sizeFor(maxBox);
       const QRect box = QRect(QPoint(0, 0), size).marginsRemoved(toast->shadowMargins());
       const int x = (overlayWidth - box.width()) / 2 - box.left();
-      const int y =
-          _overlay->height() - style.bottomMargin - box.bottom() - 1 + static_cast<int>(std::lround(toast->dropNow()));
+      const int y = bottomFor(QRect(x + box.left(), 0, box.width(), 1)) - box.bottom() - 1 +
+                    static_cast<int>(std::lround(toast->dropNow()));
       const QRect at(QPoint(x, y), size);
       placed.emplace_back(toast, at);
       bounds = bounds.united(at);
@@ -95,6 +109,19 @@ class BrindleToaster : public QWidget {
   }
 
  private:
+  // Where a box over the columns of `columns` ends at the most: above the shown bars there, if any.
+  int bottomFor(const QRect& columns) const {
+    int bottom = _overlay->height() - BrindleToastStyle::standard().bottomMargin;
+    std::erase_if(clearBars(), [](const QPointer<QWidget>& bar) { return bar.isNull(); });
+    for (const QPointer<QWidget>& bar : clearBars()) {
+      if (!bar->isVisible() || bar->size().isEmpty() || Overlay::of(bar) != _overlay) continue;
+      const QRect at = _overlay->rectOf(bar);
+      if (at.left() <= columns.right() && columns.left() <= at.right() && at.top() - clearBarGap < bottom)
+        bottom = std::min(bottom, at.top() - clearBarGap);
+    }
+    return bottom;
+  }
+
   void leave(BrindleToast* toast, bool reduced) {
     if (toast->_leaving) return;
     toast->_leaving = true;
@@ -114,6 +141,42 @@ class BrindleToaster : public QWidget {
   Overlay* _overlay;
   QPointer<BrindleToast> _current;
 };
+
+namespace {
+
+// Places the toasts of its bar's overlay again whenever the bar shows, hides, moves or changes size.
+class BrindleToastBarWatch final : public QObject {
+ public:
+  explicit BrindleToastBarWatch(QWidget* bar) : QObject(bar), _bar(bar) { bar->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == _bar) {
+      switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize:
+          if (BrindleToaster* toaster = BrindleToaster::of(Overlay::of(_bar), false)) toaster->relayout();
+          break;
+        default:
+          break;
+      }
+    }
+    return false;
+  }
+
+ private:
+  QWidget* _bar;
+};
+
+}  // namespace
+
+void keepToastsClearOf(QWidget* bar) {
+  if (!bar || std::ranges::any_of(clearBars(), [bar](const QPointer<QWidget>& kept) { return kept == bar; })) return;
+  clearBars().emplace_back(bar);
+  new BrindleToastBarWatch(bar);
+}
 
 const BrindleToastStyle& BrindleToastStyle::standard() {
   static const BrindleToastStyle style{.box = palette::canvas,

@@ -11,6 +11,7 @@
 #include "testing/widget_snapshot.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_route.h"
+#include "vtt_app/ui/brindle_toast_clearance.h"
 #include "vtt_app/ui/kit_test_window.h"
 #include "vtt_app/ui/overlay.h"
 
@@ -151,6 +152,41 @@ TEST(BrindleToast, SitsAtTheBottomCentreAndWrapsWithinItsWidth) {
   BrindleToast* brief = BrindleToast::show(window.page, "Saved");
   QTest::qWait(250);
   EXPECT_LT(brief->boxRect().width(), 120);
+}
+
+TEST(BrindleToast, KeepsClearOfABarUnderItWhileTheBarIsShown) {
+  ToastWindow window;
+  auto* bar = new QWidget(window.page);  // a door bar at the bottom centre of the page
+  bar->setGeometry(250, 500 - 12 - 48, 300, 48);
+  bar->show();
+  keepToastsClearOf(bar);
+  BrindleToast* toast = BrindleToast::show(window.page, "Door opened");
+  QTest::qWait(250);
+  Overlay* overlay = Overlay::of(window.page);
+  const auto box = [&] { return QRect(toast->mapTo(overlay, toast->boxRect().topLeft()), toast->boxRect().size()); };
+  const auto barAt = [&] { return overlay->rectOf(bar); };
+  EXPECT_FALSE(box().intersects(barAt()));
+  EXPECT_EQ(barAt().top() - box().bottom() - 1, 8);
+
+  // The bar goes: the toast comes down to its place; it comes back higher: the toast rises over it.
+  bar->hide();
+  QApplication::processEvents();
+  EXPECT_EQ(overlay->height() - box().bottom() - 1, 24);
+  bar->setGeometry(250, 300, 300, 120);
+  bar->show();
+  QApplication::processEvents();
+  EXPECT_FALSE(box().intersects(barAt()));
+  // A bar off to the side, under no toast, moves nothing.
+  bar->setGeometry(0, 300, 100, 200);
+  QApplication::processEvents();
+  EXPECT_EQ(overlay->height() - box().bottom() - 1, 24);
+  delete bar;
+  BrindleToast::show(window.page, "Light added");
+  QTest::qWait(250);
+  EXPECT_EQ(overlay->height() - BrindleToast::current(window.page)->mapTo(overlay, QPoint(0, 0)).y() -
+                BrindleToast::current(window.page)->boxRect().bottom() - 1,
+            24)
+      << "a deleted bar is forgotten";
 }
 
 TEST(BrindleToast, RisesAsItEntersUnlessMotionIsReduced) {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "testing/animation_clock.h"
@@ -175,6 +176,31 @@ TEST(BrindleRow, PadsAndSizesByDensityAndSubtitle) {
   BrindleToggleRow wrapped(BrindleToggleLook::checkbox, "Title", false);
   wrapped.setSubtitle("Players see the names of every token they can see on the table, their own included");
   EXPECT_GT(wrapped.heightForWidth(200), wrapped.heightForWidth(1200));
+}
+
+TEST(BrindleRow, ALayoutGivesAWrappingRowTheHeightOfItsLines) {
+  // Beside a button in a row of a column (as in a dialog), and alone in a column: the row's text wraps
+  // in the width left to it, and the layouts give it the height those lines need, not one line's.
+  for (const bool beside : {true, false}) {
+    QWidget page;
+    auto* column = new QVBoxLayout(&page);
+    auto* row = new BrindleToggleRow(BrindleToggleLook::checkbox, "Include app details and recent log", true, {});
+    row->setSubtitle("Version, system, where you were, the recent log.");
+    if (beside) {
+      auto* line = new QHBoxLayout;
+      line->addWidget(row, 1);
+      line->addWidget(new BrindleButton("See what's sent", BrindleButtonKind::text), 0, Qt::AlignVCenter);
+      column->addLayout(line);
+    } else {
+      column->addWidget(row);
+    }
+    column->addStretch(1);
+    page.resize(beside ? 420 : 260, 400);
+    page.show();
+    QApplication::processEvents();
+    ASSERT_LT(row->width(), row->sizeHint().width()) << "the row wraps";
+    EXPECT_GE(row->height(), row->heightForWidth(row->width())) << (beside ? "beside a button" : "alone");
+  }
 }
 
 TEST(BrindleListRow, WithoutOnTapIsAPlainRowAndWithItAPressableOne) {

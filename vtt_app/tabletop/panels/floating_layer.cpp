@@ -122,6 +122,23 @@ void FloatingLayer::removeFrame(Shown& shown) {
   if (heldFocus && _tableFocus != nullptr) _tableFocus->setFocus(Qt::OtherFocusReason);
 }
 
+void FloatingLayer::keepWithin(int left, int right) {
+  if (left == _freeLeft && _freeRight == right) return;
+  _freeLeft = left;
+  _freeRight = right;
+  relayout();
+}
+
+tabletop::FloatingRect FloatingLayer::keptWithin(const tabletop::FloatingRect& rect) const {
+  if (!_freeRight) return rect;
+  const double left = _freeLeft;
+  const double right = std::max(left, static_cast<double>(*_freeRight));
+  double x = rect.left();
+  if (x + rect.width() > right) x = right - rect.width();
+  x = std::max(x, left);
+  return tabletop::FloatingRect(x, rect.top(), std::min(rect.width(), right - x), rect.height());
+}
+
 void FloatingLayer::relayout() {
   if (_layingOut) return;  // placing a panel may notify; this pass already shows it
   _layingOut = true;
@@ -132,7 +149,7 @@ void FloatingLayer::relayout() {
   std::ranges::stable_sort(sorted, {}, [this](const Shown* s) { return _panels.zOf(s->spec.id); });
   _order.clear();
   for (Shown* shown : sorted) {
-    const tabletop::FloatingRect rect = _panels.rectOf(shown->spec.id, shown->spec.kind);
+    const tabletop::FloatingRect rect = keptWithin(_panels.rectOf(shown->spec.id, shown->spec.kind));
     FloatingPanelFrame* frame = shown->frame;
     if (tabletop::floatingCanCompact(shown->spec.kind)) {
       const bool compact = _panels.isCompact(shown->spec.id);

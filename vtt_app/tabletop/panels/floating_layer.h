@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/state/observable_value.h"
@@ -51,6 +52,10 @@ class FloatingLayer final : public QWidget {
   // Takes the keyboard focus back when a panel holding it goes away.
   void setTableFocus(QWidget* tableFocus) { _tableFocus = tableFocus; }
 
+  // The columns of the layer the panels stay within, from `left` to `right` (the table between the dock
+  // and the sidebar): a panel placed over a docked panel or the sidebar is shown beside it, its place kept.
+  void keepWithin(int left, int right);
+
   FloatingPanelFrame* frameOf(const QString& id) const;
   // The frames bottom first.
   std::vector<FloatingPanelFrame*> frames() const;
@@ -71,6 +76,7 @@ class FloatingLayer final : public QWidget {
   void removeFrame(Shown& shown);
   void runSpecAction(const QString& id, std::function<void()> FloatingSpec::*action);
   void relayout();
+  tabletop::FloatingRect keptWithin(const tabletop::FloatingRect& rect) const;
   void updateMask();
 
   FloatingPanels& _panels;
@@ -78,6 +84,8 @@ class FloatingLayer final : public QWidget {
   std::vector<FloatingPanelFrame*> _order;  // bottom first, as last laid out
   QWidget* _tableFocus = nullptr;
   bool _layingOut = false;
+  int _freeLeft = 0;
+  std::optional<int> _freeRight;  // none: the layer's width
   platform::Subscription _panelsListening;
 };
 

@@ -146,6 +146,32 @@ TEST(FloatingLayerTest, PanelsOpenAtTheirPlacesWithGripsUnlessTheirSizeIsFixed) 
   testing_support::saveSnapshot(f.scale, QStringLiteral("floating-panels"));
 }
 
+TEST(FloatingLayerTest, PanelsStayClearOfTheSidebarAndTheDockAndGoBackWhenTheyClose) {
+  for (const int width : {1920, 1366}) {
+    LayerFixture f;
+    f.layer->setGeometry(0, 0, width, 800);
+    f.layer->setSpecs({f.spec(QStringLiteral("initiative"), FloatingKind::initiative, QStringLiteral("Initiative")),
+                       f.spec(QStringLiteral("dice"), FloatingKind::dice, QStringLiteral("Dice"))});
+    const QRect stored = f.frame(QStringLiteral("initiative")).geometry();
+    ASSERT_EQ(stored.right(), width - 16 - 1);
+    // The sidebar's rail and open panel (56 + 340) at the right, a docked sheet (480) at the left.
+    const QRect sidebar(width - 396, 0, 396, 800);
+    const QRect dock(0, 0, 480, 800);
+    f.layer->keepWithin(dock.width(), sidebar.left());
+    const QRect initiative = f.frame(QStringLiteral("initiative")).geometry();
+    EXPECT_FALSE(initiative.intersects(sidebar)) << width;
+    EXPECT_EQ(initiative.size(), stored.size()) << "moved beside it, as large as before";
+    EXPECT_FALSE(f.frame(QStringLiteral("dice")).geometry().intersects(dock)) << width;
+    // The sidebar closes to its rail: the panel keeps clear of the rail; with nothing at the sides it goes back
+    // to where it was left.
+    f.layer->keepWithin(0, width - 56);
+    EXPECT_FALSE(f.frame(QStringLiteral("initiative")).geometry().intersects(QRect(width - 56, 0, 56, 800))) << width;
+    f.layer->keepWithin(0, width);
+    EXPECT_EQ(f.frame(QStringLiteral("initiative")).geometry(), stored);
+    EXPECT_EQ(f.frame(QStringLiteral("dice")).geometry(), QRect(16, 48, 320, 470));
+  }
+}
+
 TEST(FloatingLayerTest, ATitleDraggedFarOutStaysReachableAndIsRememberedOnceAtTheEnd) {
   LayerFixture f;
   f.layer->setSpecs({f.spec(QStringLiteral("statBlock"), FloatingKind::statBlock, QStringLiteral("Ogre"))});

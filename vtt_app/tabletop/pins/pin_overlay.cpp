@@ -89,6 +89,10 @@ PinOverlay::PinOverlay(TablePins& pins, const TabletopCamera& camera, OnAction o
     // A copy: taking the request sets the value it refers to.
     if (request) menuRequested(PinMenuRequest(*request));
   });
+  // A pin revealed, hidden, renamed or moved while its tooltip shows: the tooltip says so at once.
+  _pinsListening = _pins.pins.listen([this](const std::vector<tabletop::MapPin>&) {
+    if (_tooltip) showTooltip(std::string(_tooltipPin));
+  });
 }
 
 PinOverlay::~PinOverlay() { dispose(); }
@@ -98,6 +102,7 @@ void PinOverlay::dispose() {
   _disposed = true;
   _hoverListening.cancel();
   _menuListening.cancel();
+  _pinsListening.cancel();
   _tooltipDelay = {};
   ++_requests;
   hideTooltip();
@@ -123,8 +128,8 @@ void PinOverlay::hoveredChanged(const std::optional<std::string>& id) {
 void PinOverlay::showTooltip(const std::string& id) {
   const std::vector<tabletop::MapPin>& pins = _pins.pins.value();
   const auto pin = std::ranges::find_if(pins, [&](const tabletop::MapPin& p) { return p.id() == id; });
-  if (pin == pins.end()) return;
   hideTooltip();
+  if (pin == pins.end()) return;
   auto* tooltip = new PinTooltip(tooltipFor(*pin, _pins.gm()), this);
   const tabletop::ScreenPoint at = _camera.state().worldToScreen(pin->position());
   tooltip->resize(tooltip->sizeHint());
@@ -133,6 +138,7 @@ void PinOverlay::showTooltip(const std::string& id) {
   tooltip->show();
   tooltip->raise();
   _tooltip = tooltip;
+  _tooltipPin = id;
 }
 
 void PinOverlay::hideTooltip() {

@@ -1,6 +1,6 @@
 #pragma once
 // The view laid over the table for the book's area pins: the tooltip of the pin the pointer rests on
-// (after 400 ms) and the GM's pin menu, opened where the pin was right-clicked. It lets every press
+// (after 400 ms; it follows the pin when the pin changes under it, as on a reveal) and the GM's pin menu, opened where the pin was right-clicked. It lets every press
 // through to the table; only the menu, in the window's overlay, takes the pointer.
 //
 //   auto* pinView = new PinOverlay(game.pins(), game.tabletopCamera(),
@@ -92,6 +92,7 @@ class PinOverlay final : public QWidget {
   std::shared_ptr<platform::Clock> _clock;
   platform::Timer _tooltipDelay;
   QPointer<PinTooltip> _tooltip;
+  std::string _tooltipPin;  // the pin the shown tooltip tells of
   // The invisible 1 × 1 box the menu opens from, and the menu of the last request.
   QWidget* _anchor = nullptr;
   BrindleMenuAnchor* _menu = nullptr;  // a child of the box, deleted only here
@@ -100,6 +101,7 @@ class PinOverlay final : public QWidget {
   bool _disposed = false;
   platform::Subscription _hoverListening;
   platform::Subscription _menuListening;
+  platform::Subscription _pinsListening;
 };
 
 }  // namespace app

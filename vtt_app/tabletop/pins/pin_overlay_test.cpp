@@ -116,6 +116,23 @@ TEST(PinOverlayTest, APlayersPressOnAPinIsNotTakenButTheirHoverStillShowsTheTool
   EXPECT_EQ(t.tooltipText(), QStringLiteral("B3 \u00B7 Crypt")) << "players get the key and title only";
 }
 
+TEST(PinOverlayTest, AShownTooltipFollowsItsPinWhenThePinChangesUnderIt) {
+  PinView t;
+  t.hover({100, 100});
+  t.clock->advance(400ms);
+  ASSERT_EQ(t.tooltipText(), QStringLiteral("B3 \u00B7 Crypt. Hidden from players. Right-click to reveal."));
+
+  // Revealed (and moved) while the pointer rests on it: no move of the pointer is needed.
+  t.pins.pins.set({MapPin("b3", {120, 100}, "B3", "Crypt", true), MapPin("b4", {300, 200}, "B4", "Hall", true)});
+  EXPECT_EQ(t.tooltipText(), QStringLiteral("B3 \u00B7 Crypt. Your players see this pin."));
+  EXPECT_EQ(t.view->tooltip()->pos(), QPoint(120 - 14, 100 + 20));
+  // Another pin's change keeps it; its own pin removed takes it away.
+  t.pins.pins.set({MapPin("b3", {120, 100}, "B3", "Crypt", true)});
+  EXPECT_EQ(t.tooltipText(), QStringLiteral("B3 \u00B7 Crypt. Your players see this pin."));
+  t.pins.pins.set({});
+  EXPECT_EQ(t.view->tooltip(), nullptr);
+}
+
 TEST(PinOverlayTest, TheTooltipTellsTheGmWhatThePlayersSee) {
   const struct {
     bool revealed;

@@ -42,7 +42,9 @@
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/tabletop/tokens/hp_mark_hint.h"
+#include "vtt_app/tabletop/panels/floating_layer.h"
 #include "vtt_app/ui/brindle_toast.h"
+#include "vtt_app/ui/brindle_toast_clearance.h"
 #include "vtt_app/ui/clear_scroll.h"
 #include "vtt_app/ui/kept_picture.h"
 #include "vtt_app/ui/tabletop_focus.h"
@@ -354,6 +356,7 @@ void TabletopScreen::buildMapStack() {
     _wholeBox.push_back(new HpMarkHint(*_game, _options.tokenLinkChanges, _map));
   }
   _hud = new TokenHud(*_game, _options.hudLink, _options.quickBar, _map);
+  keepToastsClearOf(_hud);  // a toast never hides the door bar or the token's controls
   connect(_hud, &TokenHud::shapeChanged, this, [this] { placeHud(false); });
   if (_options.overlay) {
     _options.overlay->setParent(_map);
@@ -461,14 +464,20 @@ void TabletopScreen::layOut() {
     _options.dock->setVisible(_options.dockWidth > 0);
     _options.dock->setGeometry(0, 0, static_cast<int>(std::max(0.0, _options.dockWidth)), areaHeight);
   }
+  int sidebarWidth = 0;
   if (_options.sidebar) {
-    const int sidebarWidth = std::max(0, _options.sidebar->sizeHint().width());
+    sidebarWidth = std::max(0, _options.sidebar->sizeHint().width());
     _options.sidebar->setGeometry(areaWidth - sidebarWidth, 0, sidebarWidth, areaHeight);
     _options.sidebar->raise();
   }
   if (_options.dock) _options.dock->raise();
   if (_options.floating) {
     _options.floating->setGeometry(0, 0, areaWidth, areaHeight);
+    // Floating panels never lie over the dock or the sidebar (its rail, and its panel while open).
+    if (auto* layer = dynamic_cast<FloatingLayer*>(_options.floating)) {
+      const int dock = _options.dock && _options.dockWidth > 0 ? static_cast<int>(_options.dockWidth) : 0;
+      layer->keepWithin(dock, areaWidth - sidebarWidth);
+    }
     _options.floating->raise();
   }
 }

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "vtt_app/ui/brindle_press.h"
+#include "vtt_app/ui/brindle_row.h"
 
 namespace runner {
 
@@ -155,12 +156,16 @@ inline QStringList cutTextsOf(QWidget& widget) {
     const bool whole = std::any_of(own.begin(), own.end(), [&](const QString& text) { return text.contains(run); });
     if (!whole) cut << widgetPath(&widget) + QStringLiteral(": \"") + run + QLatin1Char('"');
   }
-  // A widget that wraps its own text (a kit row) and is given less height than its lines need.
+  // A widget that wraps its own text (a kit row) and is given less height than its lines need; a kit row's
+  // padding may give way in a crowded column, its lines may not.
   const auto* label = qobject_cast<const QLabel*>(&widget);
-  if (!label && !device.runs().empty() && widget.hasHeightForWidth() &&
-      widget.height() + 1 < widget.heightForWidth(widget.width())) {
-    cut << widgetPath(&widget) + QStringLiteral(": \"") + device.runs().front() +
-               QStringLiteral("\" is %1 high for %2").arg(widget.height()).arg(widget.heightForWidth(widget.width()));
+  if (!label && !device.runs().empty() && widget.hasHeightForWidth()) {
+    const auto* row = dynamic_cast<const app::BrindleRow*>(&widget);
+    const int needed = row ? row->linesHeight() : widget.heightForWidth(widget.width());
+    if (widget.height() + 1 < needed) {
+      cut << widgetPath(&widget) + QStringLiteral(": \"") + device.runs().front() +
+                 QStringLiteral("\" is %1 high for %2").arg(widget.height()).arg(needed);
+    }
   }
   if (label && !label->text().isEmpty() && label->pixmap().isNull()) {
     if (label->wordWrap()) {

@@ -119,6 +119,8 @@ int BrindleRow::heightForWidth(int width) const {
   return std::max(minimumRowHeight(), ceilRowLength(pad.top() + content + pad.bottom()));
 }
 
+int BrindleRow::linesHeight() const { return ceilRowLength(textHeight(textWidth(width()))); }
+
 QSize BrindleRow::sizeHint() const {
   const QMargins pad = padding();
   const double text = std::max(QFontMetricsF(_style.title.font()).horizontalAdvance(_title),

@@ -61,6 +61,9 @@ class BrindleRow : public BrindlePress {
   int heightForWidth(int width) const override;
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  // The height its title and subtitle take at its present width, without the padding, which gives way first
+  // in a crowded column.
+  int linesHeight() const;
 
  protected:
   BrindleRow(QString title, QWidget* parent, const BrindleRowStyle& style);

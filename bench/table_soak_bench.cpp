@@ -2,11 +2,14 @@
 // against the local service in this process (its faults are switched from here), 120 s by default
 // (BRINDLE_SOAK_SECONDS changes it, and BRINDLE_SOAK_PLAYERS the number of players), with connections closed
 // every 15 to 20 s, acks lost, one reader stalled for 2 s and one spoiled event a minute. Fails when any
-// table ends apart from the service's or any user's resident memory climbs more than 10 % from once seated
-// to the end; reports commands per second, the move latency to another user's table, the time from a cut to
-// live again, the resyncs, each user's resident memory and, for information, this process's (the service
-// and the harness). Run twice: the service holding everything in memory, and keeping it on disk in a data
-// folder (each command stored before its ack).
+// table ends apart from the service's or any user's heap in use climbs more than 10 % from once seated to
+// the end; reports commands per second, the move latency to another user's table, the time from a cut to
+// live again, the resyncs, each user's memory once seated, halfway and at the end and, for information,
+// this process's (the service and the harness). Run twice: the service holding everything in memory, and
+// keeping it on disk in a data folder (each command stored before its ack).
+// The heap in use is what a list growing without bound raises; resident and anonymous memory are shown
+// beside it, but the allocator keeps freed chunks for reuse and a crowded machine evicts file pages, so
+// they climb and fall with neither.
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
@@ -35,6 +38,7 @@ void BM_TableSoak(benchmark::State& state) {
   for (auto _ : state) {
     QTemporaryDir folder;
     testing_support::LocalService local;
+    local.service().keepRequests = false;  // a long run's requests, kept for tests to look at
     if (onDisk && !local.openStore(folder.path(), nullptr)) {
       state.SkipWithError("the data folder could not be opened");
       return;
@@ -58,16 +62,20 @@ void BM_TableSoak(benchmark::State& state) {
     double maxClimb = 0;
     std::string climber = "nobody";
     for (const testing_support::SoakUserMemory& user : figures.users) {
-      const double climb = climbOf(user.rssStartKb, user.rssEndKb);
-      std::printf("soak: %-12s resident %6lld kB -> %6lld kB (%+.1f %%), anonymous %6lld kB -> %6lld kB\n",
-                  user.name.c_str(), static_cast<long long>(user.rssStartKb), static_cast<long long>(user.rssEndKb),
-                  100 * climb, static_cast<long long>(user.anonStartKb), static_cast<long long>(user.anonEndKb));
+      const double climb = climbOf(user.heapStartKb, user.heapEndKb);
+      std::printf("soak: %-12s heap in use %6lld -> %6lld -> %6lld kB (%+.1f %%), anonymous %6lld -> %6lld -> %6lld kB, "
+                  "resident %6lld -> %6lld -> %6lld kB\n",
+                  user.name.c_str(), static_cast<long long>(user.heapStartKb), static_cast<long long>(user.heapMiddleKb),
+                  static_cast<long long>(user.heapEndKb), 100 * climb, static_cast<long long>(user.anonStartKb),
+                  static_cast<long long>(user.anonMiddleKb), static_cast<long long>(user.anonEndKb),
+                  static_cast<long long>(user.rssStartKb), static_cast<long long>(user.rssMiddleKb),
+                  static_cast<long long>(user.rssEndKb));
       if (&user == &figures.users.front() || climb > maxClimb) {
         maxClimb = climb;
         climber = user.name;
       }
     }
-    std::printf("soak: the largest climb %+.1f %% (%s); the service's process %lld kB -> %lld kB (%+.1f %%), anonymous %lld kB -> %lld kB\n",
+    std::printf("soak: the largest heap climb %+.1f %% (%s); the service's process %lld kB -> %lld kB (%+.1f %%), anonymous %lld kB -> %lld kB\n",
                 100 * maxClimb, climber.c_str(), static_cast<long long>(figures.rssStartKb),
                 static_cast<long long>(figures.rssEndKb), 100 * climbOf(figures.rssStartKb, figures.rssEndKb),
                 static_cast<long long>(figures.anonStartKb), static_cast<long long>(figures.anonEndKb));
@@ -77,7 +85,7 @@ void BM_TableSoak(benchmark::State& state) {
     state.counters["move_max_ms"] = benchPercentile(figures.moveMillis, 1.0);
     state.counters["resync_max_ms"] = benchPercentile(figures.resyncMillis, 1.0);
     state.counters["resyncs"] = static_cast<double>(figures.resyncs);
-    state.counters["user_rss_max_climb_pct"] = 100 * maxClimb;
+    state.counters["user_heap_max_climb_pct"] = 100 * maxClimb;
     state.counters["service_rss_start_kb"] = static_cast<double>(figures.rssStartKb);
     state.counters["service_rss_end_kb"] = static_cast<double>(figures.rssEndKb);
     if (!soak.problems.empty()) {
@@ -86,14 +94,14 @@ void BM_TableSoak(benchmark::State& state) {
     }
     const bool measured = !figures.users.empty() &&
                           std::all_of(figures.users.begin(), figures.users.end(), [](const auto& user) {
-                            return user.rssStartKb > 0 && user.rssEndKb > 0;
+                            return user.heapStartKb > 0 && user.heapEndKb > 0;
                           });
     if (!measured) {
-      state.SkipWithError("a user's resident memory was not read");
+      state.SkipWithError("a user's memory was not read");
       return;
     }
     if (maxClimb > 0.10) {
-      state.SkipWithError("a user's resident memory climbed more than 10 %");
+      state.SkipWithError("a user's heap in use climbed more than 10 %");
       return;
     }
   }

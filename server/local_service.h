@@ -225,6 +225,10 @@ class LocalService {
 
   // The dice of every roll from now on come from this seed (tests); from a random one otherwise.
   void seedDice(std::uint64_t seed);
+  // `count` chat messages and rolls stored as said by the campaign's members in turn, as a long-running
+  // campaign's history is (every third a public roll, every seventh message whispered to its author alone);
+  // none are pushed.
+  void addTalkHistory(const QString& campaignId, std::size_t count);
   // The next chat message or roll is stored and pushed to the others, but its author's connection is closed
   // in place of the ack, as when the ack is lost to a dropped connection.
   void loseNextTalkAck() { _loseTalkAck = true; }
@@ -420,9 +424,25 @@ class LocalService {
   };
   // A campaign's chat messages and rolls as stored, oldest first, and who has joined its table.
   struct Talk {
+    // Where a record stands in the feed's order (earlier first, then the smaller id): a page is read from
+    // its cursor back through these, so it costs the same however long the history is.
+    struct Place {
+      std::int64_t micros;
+      std::string id;
+      std::size_t index;  // in `messages` or `rolls`
+    };
     std::vector<base::Json> messages;
     std::vector<base::Json> rolls;
+    std::vector<Place> messageOrder, rollOrder;
     std::set<QString> joined;
+    // Stored and placed in its order (almost always last, as talk times only rise).
+    void addMessage(base::Json record);
+    void addRoll(base::Json record);
+    // The feed's order, older first: earlier, then the smaller id.
+    static bool earlier(const Place& a, const Place& b);
+
+   private:
+    static void place(std::vector<Place>& order, const base::Json& record, std::size_t index);
   };
   // What one seat receives of an envelope for its campaign (`gm`: the seat's user is a GM), or none.
   using SeatFilter = std::function<std::optional<base::Json>(const Seat&, bool gm, const base::Json& envelope)>;

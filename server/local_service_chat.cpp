@@ -104,6 +104,49 @@ void LocalService::dropTablesOf(const QString& userId) {
   for (const RealtimeConnection* connection : connections) _realtime->close(*connection);
 }
 
+bool LocalService::Talk::earlier(const Place& a, const Place& b) {
+  return a.micros != b.micros ? a.micros < b.micros : a.id < b.id;
+}
+
+void LocalService::Talk::place(std::vector<Place>& order, const base::Json& record, std::size_t index) {
+  // A stored record without a time or an id goes first.
+  const auto time = base::Timestamp::tryParse(talkText(record, "createdAt"));
+  Place placed{time ? time->micros() : 0, talkText(record, "id"), index};
+  order.insert(std::upper_bound(order.begin(), order.end(), placed, earlier), std::move(placed));
+}
+
+void LocalService::Talk::addMessage(base::Json record) {
+  place(messageOrder, record, messages.size());
+  messages.push_back(std::move(record));
+}
+
+void LocalService::Talk::addRoll(base::Json record) {
+  place(rollOrder, record, rolls.size());
+  rolls.push_back(std::move(record));
+}
+
+void LocalService::addTalkHistory(const QString& campaignId, std::size_t count) {
+  const Campaign* campaign = findCampaign(campaignId);
+  if (!campaign || campaign->members.empty()) return;
+  Talk& talk = _talk[campaignId];
+  for (std::size_t i = 0; i < count; ++i) {
+    const User& author = campaign->members[i % campaign->members.size()].user;
+    base::Json record = talkRecord(campaignId, author);
+    if (i % 3 == 2) {
+      record["expression"] = "1d20+2";
+      record["result"] = rollDice("1d20+2");
+      record["visibility"] = "PUBLIC";
+      record["createdAt"] = talkTime().toIso8601();
+      talk.addRoll(std::move(record));
+      continue;
+    }
+    record["body"] = "Said " + std::to_string(i);
+    record["whisperTo"] = i % 7 == 0 ? base::Json::array({author.id.toStdString()}) : base::Json::array();
+    record["createdAt"] = talkTime().toIso8601();
+    talk.addMessage(std::move(record));
+  }
+}
+
 void LocalService::seedDice(std::uint64_t seed) { _dice = std::make_unique<base::SeededRandom>(seed); }
 
 base::Json LocalService::talkRecord(const QString& campaignId, const User& author) const {
@@ -119,7 +162,7 @@ base::Json LocalService::rollDice(const std::string& canonical) {
 }
 
 void LocalService::pushRoll(const QString& campaignId, const base::Json& record) {
-  _talk[campaignId].rolls.push_back(record);
+  _talk[campaignId].addRoll(record);
   broadcast(campaignId, Realtime::direct("DICE_ROLLED", record),
             [record](const Seat& other, bool gm, const base::Json& envelope) {
               return seesRoll(record, other.user.id.toStdString(), gm) ? std::optional(envelope) : std::nullopt;
@@ -162,7 +205,7 @@ bool LocalService::answerTalk(const RealtimeConnection& connection, const Seat& 
     record["createdAt"] = talkTime().toIso8601();
     if (payload.contains("contentId") && payload["contentId"].is_string()) record["contentId"] = payload["contentId"];
     if (payload.contains("card") && payload["card"].is_object()) record["card"] = payload["card"];
-    talk.messages.push_back(record);
+    talk.addMessage(record);
     pushed = "CHAT_MESSAGE";
     filter = [record](const Seat& other, bool, const base::Json& envelope) {
       return seesMessage(record, other.user.id.toStdString()) ? std::optional(envelope) : std::nullopt;
@@ -181,7 +224,7 @@ bool LocalService::answerTalk(const RealtimeConnection& connection, const Seat& 
     record["visibility"] = visibility;
     if (payload.contains("label") && payload["label"].is_object()) record["label"] = payload["label"];
     record["createdAt"] = talkTime().toIso8601();
-    talk.rolls.push_back(record);
+    talk.addRoll(record);
     pushed = "DICE_ROLLED";
     filter = [record](const Seat& other, bool gm, const base::Json& envelope) {
       return seesRoll(record, other.user.id.toStdString(), gm) ? std::optional(envelope) : std::nullopt;
@@ -210,7 +253,7 @@ void LocalService::talkJoined(const Seat& seat) {
                              {"whisperTo", base::Json::array()},
                              {"createdAt", talkTime().toIso8601()},
                              {"notice", true}};
-  talk.messages.push_back(notice);
+  talk.addMessage(notice);
   broadcast(seat.campaignId, Realtime::direct("CHAT_MESSAGE", notice));
 }
 
@@ -241,48 +284,41 @@ Reply LocalService::answerTalkHistory(const RecordedRequest& request, const User
   std::int64_t limit = query.queryItemValue(QStringLiteral("limit"), QUrl::FullyDecoded).toLongLong(&limited);
   if (!limited || limit < 1) limit = kPageLimit;
   limit = std::min(limit, kLongestPage);
+  // The cursor: strictly older than the entry at "before" with "beforeId", in the feed's order.
+  const QString before = query.queryItemValue(QStringLiteral("before"), QUrl::FullyDecoded);
+  std::optional<Talk::Place> cursor;
+  if (!before.isEmpty()) {
+    const auto parsed = base::Timestamp::tryParse(before.toStdString());
+    if (!parsed) return Reply::problem(400, QStringLiteral("VALIDATION_FAILED"), QStringLiteral("before is not a time."));
+    cursor = Talk::Place{parsed->micros(),
+                         query.queryItemValue(QStringLiteral("beforeId"), QUrl::FullyDecoded).toStdString(), 0};
+  }
   const std::string userId = user.id.toStdString();
   const bool gm = member->role == "GM";
   const Talk& talk = _talk[campaignId];
 
-  // Each entry with its place in the feed's order: later first, then the greater id.
-  struct Placed {
-    std::int64_t micros;
-    std::string id;
-    base::Json entry;
+  // Newest first from the cursor back, the messages' order and the rolls' merged: only what the page
+  // shows (and what this reader may not see) is looked at.
+  const auto from = [&](const std::vector<Talk::Place>& order) {
+    return cursor ? std::lower_bound(order.begin(), order.end(), *cursor, Talk::earlier) : order.end();
   };
-  std::vector<Placed> feed;
-  const auto place = [&](const base::Json& record, const char* key) {
-    base::Json entry = resource == "chat" ? base::Json{{key, record}} : record;
-    feed.push_back({base::Timestamp::parse(record["createdAt"].get<std::string>()).micros(),
-                    record["id"].get<std::string>(), std::move(entry)});
-  };
-  if (resource == "chat") {
-    for (const base::Json& message : talk.messages) {
-      if (seesMessage(message, userId)) place(message, "message");
-    }
-  }
-  for (const base::Json& roll : talk.rolls) {
-    if (seesRoll(roll, userId, gm)) place(roll, "roll");
-  }
-  std::sort(feed.begin(), feed.end(), [](const Placed& a, const Placed& b) {
-    return a.micros != b.micros ? a.micros > b.micros : a.id > b.id;
-  });
-  // The cursor: strictly older than the entry at "before" with "beforeId", in the same order.
-  const QString before = query.queryItemValue(QStringLiteral("before"), QUrl::FullyDecoded);
-  std::optional<std::int64_t> beforeMicros;
-  if (!before.isEmpty()) {
-    const auto parsed = base::Timestamp::tryParse(before.toStdString());
-    if (!parsed) return Reply::problem(400, QStringLiteral("VALIDATION_FAILED"), QStringLiteral("before is not a time."));
-    beforeMicros = parsed->micros();
-  }
-  const std::string beforeId = query.queryItemValue(QStringLiteral("beforeId"), QUrl::FullyDecoded).toStdString();
+  const bool chat = resource == "chat";
+  const std::vector<Talk::Place> none;
+  const std::vector<Talk::Place>& messageOrder = chat ? talk.messageOrder : none;
+  auto message = from(messageOrder);
+  auto roll = from(talk.rollOrder);
   base::Json page = base::Json::array();
-  for (const Placed& placed : feed) {
-    if (static_cast<std::int64_t>(page.size()) >= limit) break;
-    if (beforeMicros && (placed.micros > *beforeMicros || (placed.micros == *beforeMicros && placed.id >= beforeId)))
-      continue;
-    page.push_back(placed.entry);
+  while (static_cast<std::int64_t>(page.size()) < limit) {
+    const bool moreMessages = message != messageOrder.begin();
+    const bool moreRolls = roll != talk.rollOrder.begin();
+    if (!moreMessages && !moreRolls) break;
+    if (moreMessages && (!moreRolls || Talk::earlier(*std::prev(roll), *std::prev(message)))) {
+      const base::Json& record = talk.messages[(--message)->index];
+      if (seesMessage(record, userId)) page.push_back(base::Json{{"message", record}});
+    } else {
+      const base::Json& record = talk.rolls[(--roll)->index];
+      if (seesRoll(record, userId, gm)) page.push_back(chat ? base::Json{{"roll", record}} : record);
+    }
   }
   return Reply::json(page);
 }

@@ -402,7 +402,7 @@ base::Json LocalService::postCard(const Seat& seat, base::Json card) {
                              {"whisperTo", base::Json::array()},
                              {"createdAt", talkTime().toIso8601()},
                              {"card", std::move(card)}};
-  _talk[seat.campaignId].messages.push_back(record);
+  _talk[seat.campaignId].addMessage(record);
   broadcast(seat.campaignId, Realtime::direct("CHAT_MESSAGE", record));
   return record;
 }

@@ -389,9 +389,9 @@ void LocalService::loadRows(const std::map<std::string, std::string>& stored) {
     } else if (kind == "applied") {
       _tables[first].applied.push_back({storageNumber(body, "seq"), body.value("cmdId", std::string()), storageQText(body, "userId")});
     } else if (kind == "chat") {
-      _talk[first].messages.push_back(body);
+      _talk[first].addMessage(body);
     } else if (kind == "roll") {
-      _talk[first].rolls.push_back(body);
+      _talk[first].addRoll(body);
     } else if (kind == "joined" && body.is_array()) {
       for (const base::Json& user : body) _talk[first].joined.insert(QString::fromStdString(user.get<std::string>()));
     } else if (kind == "shows") {

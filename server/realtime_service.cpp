@@ -32,6 +32,7 @@ RealtimeService::RealtimeService(HttpService& rest) : _rest(rest) {
 RealtimeService::~RealtimeService() {
   _rest.acceptWebSockets({});
   for (auto& link : _links) {
+    if (!link->socket) continue;
     QObject::disconnect(link->socket.get(), nullptr, this, nullptr);
     link->socket->abort();
   }
@@ -77,15 +78,18 @@ void RealtimeService::accept(std::unique_ptr<QWebSocket> socket) {
       relay(*record, frame);
     }
   });
-  QObject::connect(raw, &QWebSocket::disconnected, this, [this, record] {
+  QObject::connect(raw, &QWebSocket::disconnected, this, [this, record, link] {
     const bool wasOpen = std::exchange(record->open, false);
+    // The socket goes now (its record stays): a long-running service sees thousands of reconnections.
+    link->queued.clear();
+    if (link->socket) link->socket.release()->deleteLater();
     if (wasOpen && onClose) onClose(*this, *record);
   });
   if (onConnect) onConnect(*this, *record);
 }
 
 bool RealtimeService::isOpen(const Link& link) {
-  return link.connection->open && link.socket->state() == QAbstractSocket::ConnectedState;
+  return link.connection->open && link.socket && link.socket->state() == QAbstractSocket::ConnectedState;
 }
 
 RealtimeService::Link* RealtimeService::newestOpen() const {
@@ -100,8 +104,7 @@ void RealtimeService::relay(const RealtimeConnection& from, base::Json frame) {
   frame["payload"]["userId"] = relayTransientsAs(from);
   const QString text = QString::fromStdString(frame.dump());
   for (const auto& link : _links) {
-    if (link->connection == &from || !link->connection->open) continue;
-    if (link->socket->state() == QAbstractSocket::ConnectedState) link->socket->sendTextMessage(text);
+    if (link->connection != &from && isOpen(*link)) link->socket->sendTextMessage(text);
   }
 }
 
@@ -168,7 +171,7 @@ void RealtimeService::flushGathered(const Link* only) {
 
 void RealtimeService::close(const RealtimeConnection& connection) {
   Link* link = linkOf(connection);
-  if (!link || !link->connection->open) return;
+  if (!link || !link->socket || !link->connection->open) return;
   // A connection refused or closed while its frames were gathered gets them first, as it would have.
   if (_gathering) flushGathered(link);
   link->connection->open = false;

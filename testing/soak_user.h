@@ -9,7 +9,8 @@
 // it gives them orders (`soakOrder`) and hears back notes, both JSON objects whose "k" names them.
 //
 // Orders: "set" (the GM: walls, the players' tokens, initiative; note "set"), "play" (once the table has
-// folded up to "seq"; notes "memory" and "playing"), "quiet" (stop acting; note "idle" once nothing is in
+// folded up to "seq"; notes "memory" and "playing"), "memory" (note "memory" now, "at" "middle"), "quiet"
+// (stop acting; note "idle" once nothing is in
 // flight), "check" (once folded up to "seq": the table against the service's "snapshot", the chat against
 // the service's page; notes "memory", "problem" for each breach, "report").
 // Notes besides: "seated", "live" and "down" (the connection), "sent" and "unsent" (a move timed, and one
@@ -19,6 +20,7 @@
 //   testing_support::SoakUser user(options, [](const base::Json& note) { ... });
 //   user.seat();
 //   testing_support::soakOrder(user, {{"k", "play"}, {"seq", seq}, {"gm", gmId}});
+#include <malloc.h>
 #include <qcoro/qcorotask.h>
 
 #include <QCoreApplication>
@@ -73,6 +75,13 @@ namespace testing_support {
 inline std::int64_t soakMicros() {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+// The heap this process has in use, in kB: what it allocated and has not freed, however much of the freed
+// the allocator keeps (resident memory keeps it, and counts file pages that a crowded machine evicts).
+inline std::int64_t heapInUseKb() {
+  const struct mallinfo2 heap = mallinfo2();
+  return static_cast<std::int64_t>((heap.uordblks + heap.hblkhd) / 1024);
 }
 
 // A line of /proc/self/status in kB ("VmRSS", "RssAnon"); 0 where there is none.
@@ -326,6 +335,9 @@ class SoakUser {
     _holding.clear();
   }
 
+  // Its memory now, halfway through a run ("memory", "middle").
+  void noteMemoryMidway() { noteMemory("middle"); }
+
  private:
   void note(const base::Json& told) { _sink(told); }
   void problem(const std::string& text) { note({{"k", "problem"}, {"text", _options.name.toStdString() + " " + text}}); }
@@ -391,7 +403,7 @@ class SoakUser {
 
   void noteMemory(const char* at) {
     if (!_options.measureMemory) return;
-    note({{"k", "memory"}, {"at", at}, {"rss", residentKb()}, {"anon", residentKb("RssAnon")}});
+    note({{"k", "memory"}, {"at", at}, {"rss", residentKb()}, {"anon", residentKb("RssAnon")}, {"heap", heapInUseKb()}});
   }
 
   // ---- Playing
@@ -724,6 +736,8 @@ inline void soakOrder(SoakUser& user, const base::Json& order) {
     user.setTable(order.at("players"));
   } else if (kind == "play") {
     user.play(order.at("seq").get<std::int64_t>(), QString::fromStdString(order.at("gm").get<std::string>()));
+  } else if (kind == "memory") {
+    user.noteMemoryMidway();
   } else if (kind == "quiet") {
     user.quiet();
   } else if (kind == "check") {

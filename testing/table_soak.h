@@ -46,11 +46,12 @@ struct TableSoakOptions {
   std::uint64_t seed = 7;
 };
 
-// One user's resident memory in its own process, once seated and at the end.
+// One user's memory in its own process, once seated, halfway through and at the end.
 struct SoakUserMemory {
   std::string name;
-  std::int64_t rssStartKb = 0, rssEndKb = 0;
-  std::int64_t anonStartKb = 0, anonEndKb = 0;  // the anonymous share (heap and stacks)
+  std::int64_t rssStartKb = 0, rssMiddleKb = 0, rssEndKb = 0;
+  std::int64_t anonStartKb = 0, anonMiddleKb = 0, anonEndKb = 0;  // the anonymous share (heap and stacks)
+  std::int64_t heapStartKb = 0, heapMiddleKb = 0, heapEndKb = 0;  // the heap in use (what is freed not counted)
 };
 
 struct TableSoakFigures {
@@ -292,9 +293,14 @@ class TableSoak {
     } else if (kind == "idle") {
       seat.idle = true;
     } else if (kind == "memory") {
-      const bool start = note.at("at") == "start";
-      (start ? seat.memory.rssStartKb : seat.memory.rssEndKb) = note.at("rss").get<std::int64_t>();
-      (start ? seat.memory.anonStartKb : seat.memory.anonEndKb) = note.at("anon").get<std::int64_t>();
+      const std::string at = note.at("at").get<std::string>();
+      const auto into = [&](std::int64_t& start, std::int64_t& middle, std::int64_t& end, const char* key) {
+        (at == "start" ? start : at == "middle" ? middle : end) = note.value(key, std::int64_t(0));
+      };
+      SoakUserMemory& memory = seat.memory;
+      into(memory.rssStartKb, memory.rssMiddleKb, memory.rssEndKb, "rss");
+      into(memory.anonStartKb, memory.anonMiddleKb, memory.anonEndKb, "anon");
+      into(memory.heapStartKb, memory.heapMiddleKb, memory.heapEndKb, "heap");
     } else if (kind == "problem") {
       problem(note.value("text", std::string("a problem without words")));
     } else if (kind == "report") {
@@ -366,7 +372,8 @@ class TableSoak {
     Clock::time_point nextSpoil = start + _options.spoilEvery / 2;
     Clock::time_point nextLoss = start + _options.loseAckEvery / 2;
     const Clock::time_point stallAt = start + _options.duration / 3;
-    bool stalled = false;
+    const Clock::time_point middle = start + _options.duration / 2;
+    bool stalled = false, measured = false;
     int losses = 0;
     while (Clock::now() < end && !_seats.lost()) {
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
@@ -402,6 +409,10 @@ class TableSoak {
           _local.loseNextTalkAck();
         }
         ++_result.figures.lostAcks;
+      }
+      if (!measured && now >= middle) {
+        measured = true;
+        if (_seats.ownProcesses()) orderAll({{"k", "memory"}});
       }
       if (!stalled && now >= stallAt) {
         stalled = true;

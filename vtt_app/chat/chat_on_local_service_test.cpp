@@ -2,6 +2,8 @@
 // local service's realtime side and REST.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "testing/local_service_users.h"
 #include "vtt_app/campaigns/campaign_repository.h"
 #include "vtt_app/campaigns/membership_repository.h"
@@ -254,6 +256,38 @@ TEST_F(ChatOnLocalService, AMembersFirstConnectionPostsTheirJoinNotice) {
   ASSERT_TRUE(waitUntil([&] { return joined(gm(), "Pat joined the table") == 1; }));
   EXPECT_EQ(joined(gm(), "Game Master joined the table"), 1);
   EXPECT_EQ(joined(pat(), "Pat joined the table"), 1);
+}
+
+// Past thousands of entries, every page is read whole and in order: each entry once, newest first, across the
+// pages' cursors, and none of another member's whispers.
+TEST_F(ChatOnLocalService, ALongHistoryIsReadWholeAndInOrderPageByPage) {
+  constexpr std::size_t kSaid = 6000;
+  local.addTalkHistory(campaign, kSaid);
+  // The members in the order they joined (the GM, Pat, Bea) speak in turn; every third entry is a roll and
+  // every seventh message a whisper to its author alone.
+  const auto seenBy = [&](std::size_t member) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < kSaid; ++i) seen += i % 3 == 2 || i % 7 != 0 || i % 3 == member ? 1 : 0;
+    return seen;
+  };
+  const std::pair<platform::ProviderContainer*, std::size_t> readers[] = {{&gm(), 0}, {&pat(), 1}};
+  for (const auto& [user, member] : readers) {
+    std::vector<protocol::ChatFeedEntry> read;
+    std::set<std::string> ids;
+    std::optional<protocol::ChatFeedEntry> before;
+    for (;;) {
+      const std::vector<protocol::ChatFeedEntry> page = await(user->read(chatRepositoryProvider)->page(campaign, before));
+      if (page.empty()) break;
+      ASSERT_LE(page.size(), static_cast<std::size_t>(ChatRepository::pageSize));
+      for (const protocol::ChatFeedEntry& entry : page) {
+        if (!read.empty()) ASSERT_TRUE(protocol::ChatFeedEntry::newestFirst(read.back(), entry)) << read.size();
+        ASSERT_TRUE(ids.insert(entry.id()).second) << read.size();
+        read.push_back(entry);
+      }
+      before = page.back();
+    }
+    EXPECT_EQ(read.size(), seenBy(member)) << "member " << member;
+  }
 }
 
 }  // namespace

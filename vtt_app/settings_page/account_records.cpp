@@ -3,8 +3,6 @@
 #include "base/errors.h"
 #include "base/json_list.h"
 #include "base/json_read.h"
-#include "vtt_app/api/api_client.h"
-#include "vtt_app/auth/auth_controller.h"
 
 namespace app {
 
@@ -42,16 +40,5 @@ DeletionPreview DeletionPreview::fromJson(const base::Json& json) {
   preview.uploadsBytes = base::readInt(json, "uploadsBytes");
   return preview;
 }
-
-const platform::AsyncProvider<StorageUse> storageProvider{platform::autoDispose, [](platform::Ref& ref) -> QCoro::Task<StorageUse> {
-  std::shared_ptr<ApiClient> api = ref.watch(apiClientProvider);
-  co_return StorageUse::fromJson(co_await api->get(QStringLiteral("api/me/storage")));
-}};
-
-const platform::AsyncProvider<DeletionPreview> deletionPreviewProvider{
-    platform::autoDispose, [](platform::Ref& ref) -> QCoro::Task<DeletionPreview> {
-      std::shared_ptr<ApiClient> api = ref.watch(apiClientProvider);
-      co_return DeletionPreview::fromJson(co_await api->get(QStringLiteral("api/me/deletion")));
-    }};
 
 }  // namespace app

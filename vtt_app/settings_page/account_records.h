@@ -1,16 +1,13 @@
 #pragma once
 // What the service says of the user's account: how much they have uploaded ("api/me/storage") and what
-// deleting the account would do ("api/me/deletion"), each behind an auto-disposed provider that fetches
-// when first watched and again for a new REST client.
-//
-//   const auto& storage = container.read(app::storageProvider);   // AsyncValue<StorageUse>
+// deleting the account would do ("api/me/deletion"), as read from its answers (account_providers.h fetches
+// them).
 #include <QString>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "base/json.h"
-#include "platform/state/state.h"
 
 namespace app {
 
@@ -58,8 +55,5 @@ struct DeletionPreview {
   static DeletionPreview fromJson(const base::Json& json);
   friend bool operator==(const DeletionPreview&, const DeletionPreview&) = default;
 };
-
-extern const platform::AsyncProvider<StorageUse> storageProvider;
-extern const platform::AsyncProvider<DeletionPreview> deletionPreviewProvider;
 
 }  // namespace app

@@ -19,7 +19,7 @@
 #include "vtt_app/dialogs/dialogs.h"
 #include "vtt_app/profile/profile_controller.h"
 #include "vtt_app/settings_page/account_local_data.h"
-#include "vtt_app/settings_page/account_records.h"
+#include "vtt_app/settings_page/account_providers.h"
 #include "vtt_app/settings_page/connected_apps_screen.h"
 #include "vtt_app/settings_page/profile_screen.h"
 #include "vtt_app/settings_page/settings_views.h"

@@ -15,7 +15,7 @@
 #include "vtt_app/assets/asset_cache_index.h"
 #include "vtt_app/book/support_file.h"
 #include "vtt_app/campaigns/campaign_repository.h"
-#include "vtt_app/settings_page/account_records.h"
+#include "vtt_app/settings_page/account_providers.h"
 #include "vtt_app/settings_page/settings_views.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_dialog.h"

@@ -7,6 +7,7 @@
 // reach into something gone. BOOK_WALK_SEEDS=first:last walks another range of seeds.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -37,6 +38,8 @@
 #include "vtt_app/tabletop/tools/tool_context.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_toast.h"
+#include "vtt_app/ui/page_stack.h"
+#include "vtt_app/ui/route.h"
 #include "vtt_protocol/encounter_dto.h"
 
 namespace app {
@@ -162,6 +165,9 @@ class BookTabWalk {
 
   // One press of the walk; the name it is logged under.
   std::string step(QRandomGenerator& random);
+  // The next press on the path from where the table stands: "Show me" of the pin step, the click on
+  // the map, "Reveal now", a read-aloud's eye.
+  std::string pathStep(QRandomGenerator& random);
 
   testing_support::LocalService local;
   std::unique_ptr<testing_support::TwoTables> tables;
@@ -170,9 +176,46 @@ class BookTabWalk {
   QPointer<BrindleToast> lastToast;
 };
 
+std::string BookTabWalk::pathStep(QRandomGenerator& random) {
+  TabletopGame& game = gm().game();
+  gm().showTab(QStringLiteral("Book"), true);
+  // The pin-placed toast's "Reveal now", while it stands.
+  if (BrindleToast* toast = BrindleToast::current(tables->gmTable);
+      toast && toast->objectName() == QStringLiteral("pin-placed") && toast->actionButton()) {
+    QTest::mouseClick(toast->actionButton(), Qt::LeftButton);
+    return "path: reveal now";
+  }
+  // An armed pin: the click on the map.
+  if (game.pins().armed.value()) {
+    clickMap(tabletop::WorldPoint(200 + random.bounded(1800), 200 + random.bounded(1800)));
+    return "path: click the map";
+  }
+  // A read-aloud in the shown section: its eye; else one written.
+  if (const std::optional<BookNode> section = shownSection(); section && !section->isChapter() && random.bounded(3) != 0) {
+    const std::vector<RevealEye*> eyes = shownInTab<RevealEye>(QStringLiteral("book-reveal-"));
+    if (!eyes.empty()) {
+      press(eyes[random.bounded(static_cast<int>(eyes.size()))]);
+      return "path: eye";
+    }
+    platform::detach(controller().addBlock(section->id(), BlockType::readAloud, base::Json{{"markdown", "A cold draught."}}),
+                     "Writing a read-aloud", {});
+    return "path: write a read-aloud";
+  }
+  // The pin step's "Show me".
+  const std::vector<BrindleButton*> showMe = shownInTab<BrindleButton>(QStringLiteral("run-guide-show-me-2"));
+  if (showMe.empty()) {
+    if (RunGuideController* guide = gm().book().runGuide(); guide && guide->openStep() != RunStep::pin) guide->open(RunStep::pin);
+    return "path: open the pin step";
+  }
+  press(showMe.front());
+  return "path: show me";
+}
+
 std::string BookTabWalk::step(QRandomGenerator& random) {
   TabletopGame& game = gm().game();
-  const int choice = random.bounded(27);
+  // Half the presses follow the path, the others get in its way.
+  if (random.bounded(2) == 0) return pathStep(random);
+  const int choice = random.bounded(28);
   switch (choice) {
     case 0:
     case 1: {  // a step's row of the guide: the pin step mostly
@@ -189,7 +232,11 @@ std::string BookTabWalk::step(QRandomGenerator& random) {
         if (RunGuideController* guide = gm().book().runGuide()) guide->open(RunStep::pin);
         return "show me (opened the pin step)";
       }
+      // The pin step's mostly, when it shows.
       BrindleButton* button = buttons[random.bounded(static_cast<int>(buttons.size()))];
+      for (BrindleButton* each : buttons) {
+        if (each->objectName().endsWith(QStringLiteral("-2")) && random.bounded(4) != 0) button = each;
+      }
       const std::string name = button->objectName().toStdString();
       press(button);
       return name;
@@ -325,6 +372,16 @@ std::string BookTabWalk::step(QRandomGenerator& random) {
       const std::string name = button->objectName().toStdString();
       press(button);
       return name;
+    }
+    case 26: {  // a page over the table (the book editor): typed into, or left
+      PageStack* stack = PageStack::of(&gm());
+      if (!stack || stack->current() == Route::of(&gm())) return "page over the table (none)";
+      if (QWidget* focused = QApplication::focusWidget(); focused && random.bounded(2) == 0) {
+        QTest::keyClicks(focused, QStringLiteral("The door creaks."));
+        return "type into the page";
+      }
+      stack->pop();
+      return "leave the page";
     }
     default:  // the events caught up with
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QEnterEvent>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTest>
@@ -215,7 +216,7 @@ std::string BookTabWalk::step(QRandomGenerator& random) {
   TabletopGame& game = gm().game();
   // Half the presses follow the path, the others get in its way.
   if (random.bounded(2) == 0) return pathStep(random);
-  const int choice = random.bounded(28);
+  const int choice = random.bounded(29);
   switch (choice) {
     case 0:
     case 1: {  // a step's row of the guide: the pin step mostly
@@ -382,6 +383,18 @@ std::string BookTabWalk::step(QRandomGenerator& random) {
       }
       stack->pop();
       return "leave the page";
+    }
+    case 27: {  // the pointer comes to rest on the toast, or leaves it
+      BrindleToast* toast = BrindleToast::current(tables->gmTable);
+      if (!toast) return "toast hover (none)";
+      if (random.bounded(2) == 0) {
+        QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+        QCoreApplication::sendEvent(toast, &enter);
+        return "rest on the toast";
+      }
+      QEvent leave(QEvent::Leave);
+      QCoreApplication::sendEvent(toast, &leave);
+      return "leave the toast";
     }
     default:  // the events caught up with
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

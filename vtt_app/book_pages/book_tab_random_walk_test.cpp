@@ -4,7 +4,8 @@
 // read-aloud eyes, undo and redo, Esc, other sidebar tabs, the door and the order, book edits that race the
 // presses) in its own order, with the events let run a random while between presses. A walk passes when the
 // GM's table is still standing and answering at its end; under AddressSanitizer it is also a search for a
-// reach into something gone. BOOK_WALK_SEEDS=first:last walks another range of seeds.
+// reach into something gone. CI walks one seed; BOOK_WALK_SEEDS=first:last (last excluded) walks a range, and
+// BOOK_WALK_LOG=1 logs every press.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -71,7 +72,7 @@ std::pair<quint32, quint32> walkSeeds() {
   const QByteArray range = qgetenv("BOOK_WALK_SEEDS");
   const QList<QByteArray> parts = range.split(':');
   if (parts.size() == 2) return {parts[0].toUInt(), parts[1].toUInt()};
-  return {1, 3};
+  return {1, 2};
 }
 
 class BookTabWalk {

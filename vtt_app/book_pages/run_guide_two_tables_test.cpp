@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "platform/game/game_widget.h"
+#include "testing/animation_clock.h"
 #include "testing/await.h"
 #include "testing/local_service.h"
 #include "testing/two_tables.h"
@@ -200,13 +201,18 @@ TEST_F(RunGuideAtTwoTables, RevealNowOfAToastReplacedByUndoAndTheEyeAfterTheChos
   ASSERT_TRUE(waitUntil([&] { return toast(QStringLiteral("pin-placed")) != nullptr; }, guideBound));
   const QPointer<BrindleToast> placed = toast(QStringLiteral("pin-placed"));
 
-  // Ctrl+Z on the map: its toast replaces the pin's, which leaves with its action still pressable.
+  // Ctrl+Z on the map: its toast replaces the pin's, which leaves with its action still pressable. The
+  // animations stand still meanwhile, so a loaded machine cannot finish the leaving before the press.
   auto* view = gm().findChild<platform::GameWidget*>();
   ASSERT_TRUE(view);
-  QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
-  ASSERT_TRUE(waitUntil([&] { return BrindleToast::current(tables->gmTable) != placed; }, guideBound)) << "the undo's toast";
-  ASSERT_TRUE(placed && placed->actionButton());
-  QTest::mouseClick(placed->actionButton(), Qt::LeftButton);
+  {
+    const testing_support::AnimationClock stillWhileLeaving;
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return BrindleToast::current(tables->gmTable) != placed; }, guideBound))
+        << "the undo's toast";
+    ASSERT_TRUE(placed && placed->actionButton());
+    QTest::mouseClick(placed->actionButton(), Qt::LeftButton);
+  }
   const auto pinRevealed = [&] {
     const Book* now = book();
     const std::optional<AreaPin> pin = now ? now->pinOf(sectionId) : std::nullopt;

@@ -2082,9 +2082,15 @@ TEST_F(AppStartTest, TheGmReadsTheBookFullScreen) {
   QTest::qWait(400);
   page->bookRow()->press();
   app::BookReader* reader = nullptr;
+  // The pages once flowed whole for the reader's size: it flows the book again on every resize, and the text
+  // fit walk shows the window at other sizes and then back at its own.
+  const auto wholeAtItsSize = [&] {
+    return reader->layout().pages() && reader->layout().pages()->complete() &&
+           reader->layout().pages()->metrics() == app::BookPageMetrics::fit(reader->size());
+  };
   ASSERT_TRUE(testing_support::waitUntil([&] {
     reader = root->findChild<app::BookReader*>();
-    return reader && reader->isVisible() && reader->layout().pages() && reader->layout().pages()->complete();
+    return reader && reader->isVisible() && wholeAtItsSize();
   }, std::chrono::seconds(30)));
   reader->choose(QStringLiteral("contents"));
   QTest::qWait(900);  // the turn and the route settle
@@ -2093,6 +2099,7 @@ TEST_F(AppStartTest, TheGmReadsTheBookFullScreen) {
 
   // Spreads need a screen of some width: the offscreen one of 800 wide gives single pages.
   if (reader->spread()) {
+    ASSERT_TRUE(testing_support::waitUntil(wholeAtItsSize, std::chrono::seconds(30)));
     const std::optional<int> spread = spreadWithABoxOverTheSpine(*reader->layout().pages());
     ASSERT_TRUE(spread) << "no read-aloud runs over the spine of a spread";
     reader->turnTo(*spread);

@@ -2103,10 +2103,14 @@ TEST_F(AppStartTest, TheGmReadsTheBookFullScreen) {
     const std::optional<int> spread = spreadWithABoxOverTheSpine(*reader->layout().pages());
     ASSERT_TRUE(spread) << "no read-aloud runs over the spine of a spread";
     reader->turnTo(*spread);
-    QTest::qWait(900);
-    ASSERT_TRUE(reader->pageTurn());
-    const auto* right = dynamic_cast<app::BookPageView*>(reader->pageTurn()->pageAt(app::PageSide::right));
-    ASSERT_TRUE(right);
+    // A side has its live view only once the turn is over, which a loaded machine may take long to draw.
+    const app::BookPageView* right = nullptr;
+    ASSERT_TRUE(testing_support::waitUntil([&] {
+      right = reader->pageTurn() && !reader->pageTurn()->turning()
+                  ? dynamic_cast<app::BookPageView*>(reader->pageTurn()->pageAt(app::PageSide::right))
+                  : nullptr;
+      return right != nullptr;
+    }, std::chrono::seconds(30))) << "the spread's right page at rest";
     EXPECT_TRUE(right->runningHead()) << "a running head on the page the box runs on to";
     saveWindowScreenshot(window, QStringLiteral("window-book-reader-chapter"));
     expectTextFits(window, QStringLiteral("the full-screen reader on a chapter spread"));

@@ -270,6 +270,24 @@ void layOver(QImage& target, const SoftMask& cover, double opacity, const LayerC
   });
 }
 
+void blendPictures(const QImage& from, const QImage& to, double share, QImage& out) {
+  const int width = std::min({from.width(), to.width(), out.width()});
+  const int height = std::min({from.height(), to.height(), out.height()});
+  if (width <= 0 || height <= 0) return;
+  const auto k = static_cast<std::uint32_t>(std::lround(std::clamp(share, 0.0, 1.0) * 256));
+  uchar* bits = out.bits();
+  const qsizetype stride = out.bytesPerLine();
+  inRowBands(0, height - 1, width, [&](int top, int bottom) {
+    thread_local std::vector<std::uint8_t> whole;
+    whole.assign(std::size_t(width), 0xFF);
+    for (int y = top; y <= bottom; ++y) {
+      smokeLerp(reinterpret_cast<const std::uint32_t*>(from.constScanLine(y)),
+                reinterpret_cast<const std::uint32_t*>(to.constScanLine(y)), whole.data(), k,
+                reinterpret_cast<std::uint32_t*>(bits + stride * y), width);
+    }
+  });
+}
+
 void desaturateUnder(QImage& target, const SoftMask& cover) { desaturateUnder(target, cover, QPoint(0, 0)); }
 
 void desaturateUnder(QImage& target, const SoftMask& cover, QPoint at) {

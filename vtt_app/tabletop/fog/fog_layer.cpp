@@ -126,7 +126,7 @@ void FogLayer::startSmoke() {
   if (!_smoke) _smoke.emplace(inputs->program);
   auto ahead = std::make_unique<SmokeAhead>(std::move(*inputs));
   SmokeAhead* job = ahead.get();
-  SmokePicture* picture = &*_smoke;
+  SteppedSmoke* picture = &*_smoke;
   const bool started = startOnFreePoolThread([job, picture] {
     try {
       const SmokeInputs& in = job->inputs;

@@ -21,6 +21,7 @@
 #include "vtt_app/tabletop/fog/explored_textures.h"
 #include "vtt_app/tabletop/fog/fog_smoke.h"
 #include "vtt_app/tabletop/fog/soft_mask.h"
+#include "vtt_app/tabletop/fog/stepped_smoke.h"
 #include "vtt_app/tabletop/fog/view_pass.h"
 #include "vtt_app/tabletop/vision/table_vision.h"
 #include "vtt_protocol/fog_view.h"
@@ -145,9 +146,9 @@ class FogLayer final : public platform::Component {
   SoftMask _exploredMask;
   std::uint64_t _fogRevision = 0;  // counts changes of the fog and the explored map
   ViewPass _pass;                  // only when the fog cannot be laid onto the frame's pixels
-  std::optional<SmokePicture> _smoke;
+  std::optional<SteppedSmoke> _smoke;
   std::unique_ptr<SmokeAhead> _smokeAhead;  // at work on a pool thread with `_smoke` until finished
-  std::optional<SmokePicture> _rememberedSmoke;
+  std::optional<SteppedSmoke> _rememberedSmoke;
   ExploredTextures _textures;
   // Each stroke's swept area, built once while the stroke is in the fog; the copy keeps its points alive,
   // so the address stays its own.

@@ -387,18 +387,23 @@ QSize SmokePicture::pictureSize(QSizeF viewport) {
           std::max(static_cast<int>(std::ceil(viewport.height() * 0.5)), 1)};
 }
 
+std::array<double, 21> SmokePicture::uniformsOf(const tabletop::WorldRect& rect, std::optional<double> cellSize,
+                                                QSize picture, double time, const SmokeLook& look) {
+  return tabletop::SmokeParams::uniforms({.rect = rect,
+                                          .cellSize = cellSize,
+                                          .highColor = look.high,
+                                          .lowColor = look.low,
+                                          .pictureWidth = double(picture.width()),
+                                          .pictureHeight = double(picture.height()),
+                                          .contrast = look.contrast,
+                                          .speed = look.speed,
+                                          .time = time});
+}
+
 QImage SmokePicture::render(const tabletop::WorldRect& rect, std::optional<double> cellSize, QSizeF viewport,
                             double time, const SmokeLook& look) {
   const QSize size = pictureSize(viewport);
-  const std::array<double, 21> uniforms = tabletop::SmokeParams::uniforms({.rect = rect,
-                                                                           .cellSize = cellSize,
-                                                                           .highColor = look.high,
-                                                                           .lowColor = look.low,
-                                                                           .pictureWidth = double(size.width()),
-                                                                           .pictureHeight = double(size.height()),
-                                                                           .contrast = look.contrast,
-                                                                           .speed = look.speed,
-                                                                           .time = time});
+  const std::array<double, 21> uniforms = uniformsOf(rect, cellSize, size, time, look);
   if (!_last.isNull() && _last.size() == size && _lastUniforms == uniforms) return _last;
   _lastUniforms = uniforms;
   if (!_program) {

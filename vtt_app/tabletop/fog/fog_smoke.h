@@ -89,6 +89,7 @@ struct SmokeLook {
   std::uint32_t high = 0xFF2A3038;
   std::uint32_t low = 0xFF0E1116;
   double speed = 1;
+  friend bool operator==(const SmokeLook&, const SmokeLook&) = default;
 };
 
 class SmokePicture {
@@ -100,6 +101,9 @@ class SmokePicture {
   QImage render(const tabletop::WorldRect& rect, std::optional<double> cellSize, QSizeF viewport, double time,
                 const SmokeLook& look = {});
   static QSize pictureSize(QSizeF viewport);
+  // The 21 values of the smoke of `rect` in a picture of `picture` pixels.
+  static std::array<double, 21> uniformsOf(const tabletop::WorldRect& rect, std::optional<double> cellSize,
+                                           QSize picture, double time, const SmokeLook& look);
   void dispose();
 
  private:

@@ -38,6 +38,7 @@ __attribute__((target("avx2"))) int smokeLerpWide(const std::uint32_t* from, con
   const __m256i zero = _mm256_setzero_si256();
   const __m256i full = _mm256_set1_epi16(255);
   const __m256i half = _mm256_set1_epi16(128);
+  const __m256i wholeWeight = _mm256_set1_epi16(static_cast<short>((255 * k + 128) >> 8));
   int x = 0;
   for (; x + 8 <= count; x += 8) {
     // Masks are mostly wholly in or out: such runs are copied.
@@ -50,17 +51,25 @@ __attribute__((target("avx2"))) int smokeLerpWide(const std::uint32_t* from, con
                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept + x)));
       continue;
     }
-    const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weight + x));
-    const __m128i pairs = _mm_unpacklo_epi8(eight, eight);
-    const __m256i w = _mm256_set_m128i(_mm_unpackhi_epi16(pairs, pairs), _mm_unpacklo_epi16(pairs, pairs));
+    // A run wholly covered weighs every pixel alike: its scaled weight is the same for all of them.
+    const bool whole = run == ~std::uint64_t{0};
+    __m256i w = wholeWeight;
+    if (!whole) {
+      const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weight + x));
+      const __m128i pairs = _mm_unpacklo_epi8(eight, eight);
+      w = _mm256_set_m128i(_mm_unpackhi_epi16(pairs, pairs), _mm_unpacklo_epi16(pairs, pairs));
+    }
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + x));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + x));
     __m256i halves[2];
     for (int part = 0; part < 2; ++part) {
       const __m256i a16 = part == 0 ? _mm256_unpacklo_epi8(a, zero) : _mm256_unpackhi_epi8(a, zero);
       const __m256i b16 = part == 0 ? _mm256_unpacklo_epi8(b, zero) : _mm256_unpackhi_epi8(b, zero);
-      __m256i w16 = part == 0 ? _mm256_unpacklo_epi8(w, zero) : _mm256_unpackhi_epi8(w, zero);
-      if (scaled) w16 = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(w16, scale), half), 8);
+      __m256i w16 = wholeWeight;
+      if (!whole) {
+        w16 = part == 0 ? _mm256_unpacklo_epi8(w, zero) : _mm256_unpackhi_epi8(w, zero);
+        if (scaled) w16 = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(w16, scale), half), 8);
+      }
       __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a16, _mm256_sub_epi16(full, w16)), _mm256_mullo_epi16(b16, w16));
       t = _mm256_add_epi16(t, half);
       halves[part] = _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
@@ -266,6 +275,24 @@ void layOver(QImage& target, const SoftMask& cover, double opacity, const LayerC
         continue;
       }
       smokeLerp(line, source, weights, k, line, count);
+    }
+  });
+}
+
+void blendPictures(const QImage& from, const QImage& to, double share, QImage& out) {
+  const int width = std::min({from.width(), to.width(), out.width()});
+  const int height = std::min({from.height(), to.height(), out.height()});
+  if (width <= 0 || height <= 0) return;
+  const auto k = static_cast<std::uint32_t>(std::lround(std::clamp(share, 0.0, 1.0) * 256));
+  uchar* bits = out.bits();
+  const qsizetype stride = out.bytesPerLine();
+  inRowBands(0, height - 1, width, [&](int top, int bottom) {
+    thread_local std::vector<std::uint8_t> whole;
+    whole.assign(std::size_t(width), 0xFF);
+    for (int y = top; y <= bottom; ++y) {
+      smokeLerp(reinterpret_cast<const std::uint32_t*>(from.constScanLine(y)),
+                reinterpret_cast<const std::uint32_t*>(to.constScanLine(y)), whole.data(), k,
+                reinterpret_cast<std::uint32_t*>(bits + stride * y), width);
     }
   });
 }

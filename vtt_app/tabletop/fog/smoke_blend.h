@@ -38,6 +38,8 @@ struct LayerColour {
 // covers fully are left alone, as a layer drawn later replaces them.
 void layOver(QImage& target, const SoftMask& cover, double opacity, const LayerColour& colour,
              const SoftMask* hidden = nullptr);
+// `out` = `from` moved toward `to` by `share` (0..1), in 256ths, over the pixels all three pictures share.
+void blendPictures(const QImage& from, const QImage& to, double share, QImage& out);
 // Takes the colour out of `target`'s pixels by the mask's coverage, keeping their luminosity (saturation 0
 // blended in by the mask).
 void desaturateUnder(QImage& target, const SoftMask& cover);

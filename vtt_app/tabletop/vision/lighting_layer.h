@@ -19,6 +19,7 @@
 #include "platform/game/component.h"
 #include "vtt_app/tabletop/fog/fog_smoke.h"
 #include "vtt_app/tabletop/fog/soft_mask.h"
+#include "vtt_app/tabletop/fog/stepped_smoke.h"
 #include "vtt_app/tabletop/fog/view_pass.h"
 #include "vtt_app/tabletop/vision/table_vision.h"
 
@@ -121,7 +122,7 @@ class LightingLayer final : public platform::Component {
   SoftMask _grey;
   ViewPass _darkness;  // only when the darkness cannot be laid onto the frame's pixels
   ViewPass _shroud;
-  std::optional<SmokePicture> _driftSmoke;
+  std::optional<SteppedSmoke> _driftSmoke;
   bool _driftAsked = false;
   SmokeProgramPtr _frameProgram;
   std::optional<QBrush> _driftBrush;  // this frame's, over the drift picture

@@ -1,8 +1,9 @@
 // Two users at one live table in this process, the GM "Game Master" and the local user "player", each with a
 // provider container and window of their own, against the local service in its own process over loopback:
 // the GM moves a token (one commit of the table, as a drag's release sends it) and the time runs until the
-// player's table has painted its next frame after its scene store took the token at its new place. 200
-// moves; reports the median and the 95th percentile; the goal is p95 under 50 ms (three 16.7 ms frames).
+// player's table has painted its next frame after its scene store took the token at its new place, both
+// tables' pages in place. 200 moves; reports the median, the 95th percentile and the longest, and the median
+// of each stage; the goals are p50 ≤ 8 ms and p95 ≤ 16.7 ms (one frame).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "bench/bench_application.h"
 #include "bench/frame_tail.h"
 #include "bench/local_service_process.h"
+#include "platform/game/game_widget.h"
 #include "tabletop_core/token_commit.h"
 #include "testing/two_tables.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
@@ -41,12 +43,23 @@ void BM_LiveTableMoveRoundTrip(benchmark::State& state) {
     token = tables.gmTable->game().addToken();
     if (!token || !benchSpinUntil([&] { return playerHoldsAt(*tables.playerTable, token->id(), token->position()); }))
       throw std::runtime_error("");
+    // Both pages in place: while a table page is still coming in, its transition holds its frames back.
+    if (!benchSpinUntil([&] {
+          return tables.gmTable->graphicsEffect() == nullptr && tables.playerTable->graphicsEffect() == nullptr;
+        })) {
+      throw std::runtime_error("");
+    }
   } catch (...) {
     state.SkipWithError("the two tables did not open");
     return;
   }
   app::TabletopGame& gm = tables.gmTable->game();
-  std::vector<double> millis;
+  const auto* gmView = tables.gmTable->findChild<platform::GameWidget*>();
+  // The stages of each move: the GM's own table taking it (the commit's call), then the service and the
+  // player's client until the player's store holds it, then the player's next frame.
+  std::vector<double> millis, commitMillis, storeMillis, paintMillis;
+  const int gmPaintsBefore = gmView != nullptr ? gmView->paintCount() : 0;
+  const int playerPaintsBefore = tables.playerPaints();
   int step = 0;
   for (auto _ : state) {
     const tabletop::TokenModel before = *gm.scene().value()->tokens().find(token->id());
@@ -56,20 +69,37 @@ void BM_LiveTableMoveRoundTrip(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     gm.commitTokens(tabletop::TokenCommit(tabletop::TokenCommitKind::move,
                                           {tabletop::TokenChange(before, before.copyWith({.position = to}))}));
+    const auto committed = std::chrono::steady_clock::now();
     // The paint count when the player's store took the move: the frame after it is the one that shows it.
     std::optional<int> paintsThen;
+    std::chrono::steady_clock::time_point stored;
     const platform::Subscription heard = tables.playerTable->game().scene().listen([&](const auto&) {
-      if (!paintsThen && playerHoldsAt(*tables.playerTable, token->id(), to)) paintsThen = tables.playerPaints();
+      if (!paintsThen && playerHoldsAt(*tables.playerTable, token->id(), to)) {
+        paintsThen = tables.playerPaints();
+        stored = std::chrono::steady_clock::now();
+      }
     });
     const bool shown = benchSpinUntil([&] { return paintsThen && tables.playerPaints() > *paintsThen; });
     if (!shown) {
       state.SkipWithError("the player's table did not show a move");
       return;
     }
-    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    const auto painted = std::chrono::steady_clock::now();
+    const auto ms = [](auto span) { return std::chrono::duration<double, std::milli>(span).count(); };
+    millis.push_back(ms(painted - start));
+    commitMillis.push_back(ms(committed - start));
+    storeMillis.push_back(ms(stored - committed));
+    paintMillis.push_back(ms(painted - stored));
   }
   state.counters["p50_ms"] = benchPercentile(millis, 0.5);
   benchReportTail(state, "p95_ms", millis);
+  state.counters["gm_commit_p50_ms"] = benchPercentile(commitMillis, 0.5);
+  state.counters["to_player_store_p50_ms"] = benchPercentile(storeMillis, 0.5);
+  state.counters["to_player_frame_p50_ms"] = benchPercentile(paintMillis, 0.5);
+  // Frames each window painted per move: the player's one is the frame measured, the GM's its own view.
+  const auto perMove = [&](int paints) { return millis.empty() ? 0.0 : static_cast<double>(paints) / millis.size(); };
+  state.counters["gm_paints_per_move"] = perMove(gmView != nullptr ? gmView->paintCount() - gmPaintsBefore : 0);
+  state.counters["player_paints_per_move"] = perMove(tables.playerPaints() - playerPaintsBefore);
 }
 
 BENCHMARK(BM_LiveTableMoveRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(200);

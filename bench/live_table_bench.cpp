@@ -18,6 +18,7 @@
 #include "testing/two_tables.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/scene/scene_store.h"
+#include "vtt_app/ui/page_transition.h"
 
 namespace {
 
@@ -25,6 +26,13 @@ bool playerHoldsAt(const app::SceneTableScreen& player, const std::string& id, c
   const auto& shown = player.game().scene().value();
   const tabletop::TokenModel* token = shown ? shown->tokens().find(id) : nullptr;
   return token && token->position() == at;
+}
+
+// No page of the window is in a transition.
+bool settled(const QWidget& window) {
+  const auto widgets = window.findChildren<QWidget*>();
+  return std::none_of(widgets.begin(), widgets.end(),
+                      [](const QWidget* widget) { return qobject_cast<app::TransitionEffect*>(widget->graphicsEffect()); });
 }
 
 void BM_LiveTableMoveRoundTrip(benchmark::State& state) {
@@ -43,10 +51,8 @@ void BM_LiveTableMoveRoundTrip(benchmark::State& state) {
     token = tables.gmTable->game().addToken();
     if (!token || !benchSpinUntil([&] { return playerHoldsAt(*tables.playerTable, token->id(), token->position()); }))
       throw std::runtime_error("");
-    // Both pages in place: while a table page is still coming in, its transition holds its frames back.
-    if (!benchSpinUntil([&] {
-          return tables.gmTable->graphicsEffect() == nullptr && tables.playerTable->graphicsEffect() == nullptr;
-        })) {
+    // Both windows settled: while a page is still coming in, its transition holds the table's frames back.
+    if (!benchSpinUntil([&] { return settled(tables.gmWindow.window()) && settled(tables.playerWindow.window()); }, 10000)) {
       throw std::runtime_error("");
     }
   } catch (...) {
@@ -55,9 +61,10 @@ void BM_LiveTableMoveRoundTrip(benchmark::State& state) {
   }
   app::TabletopGame& gm = tables.gmTable->game();
   const auto* gmView = tables.gmTable->findChild<platform::GameWidget*>();
-  // The stages of each move: the GM's own table taking it (the commit's call), then the service and the
-  // player's client until the player's store holds it, then the player's next frame.
-  std::vector<double> millis, commitMillis, storeMillis, paintMillis;
+  // The stages of each move: the GM's own table taking it (the commit's call) and its frame showing it (from
+  // the start), then the service and the player's client until the player's store holds it (from the commit),
+  // then the player's next frame.
+  std::vector<double> millis, commitMillis, gmFrameMillis, storeMillis, paintMillis;
   const int gmPaintsBefore = gmView != nullptr ? gmView->paintCount() : 0;
   const int playerPaintsBefore = tables.playerPaints();
   int step = 0;
@@ -79,7 +86,13 @@ void BM_LiveTableMoveRoundTrip(benchmark::State& state) {
         stored = std::chrono::steady_clock::now();
       }
     });
-    const bool shown = benchSpinUntil([&] { return paintsThen && tables.playerPaints() > *paintsThen; });
+    // When the GM's own view showed it: on this one thread it runs before the player's client hears the move.
+    const int gmPaints = gmView != nullptr ? gmView->paintCount() : 0;
+    std::optional<std::chrono::steady_clock::time_point> gmShown;
+    const bool shown = benchSpinUntil([&] {
+      if (!gmShown && gmView != nullptr && gmView->paintCount() > gmPaints) gmShown = std::chrono::steady_clock::now();
+      return paintsThen && tables.playerPaints() > *paintsThen;
+    });
     if (!shown) {
       state.SkipWithError("the player's table did not show a move");
       return;
@@ -88,12 +101,14 @@ void BM_LiveTableMoveRoundTrip(benchmark::State& state) {
     const auto ms = [](auto span) { return std::chrono::duration<double, std::milli>(span).count(); };
     millis.push_back(ms(painted - start));
     commitMillis.push_back(ms(committed - start));
+    if (gmShown) gmFrameMillis.push_back(ms(*gmShown - start));
     storeMillis.push_back(ms(stored - committed));
     paintMillis.push_back(ms(painted - stored));
   }
   state.counters["p50_ms"] = benchPercentile(millis, 0.5);
   benchReportTail(state, "p95_ms", millis);
   state.counters["gm_commit_p50_ms"] = benchPercentile(commitMillis, 0.5);
+  state.counters["gm_frame_p50_ms"] = benchPercentile(gmFrameMillis, 0.5);
   state.counters["to_player_store_p50_ms"] = benchPercentile(storeMillis, 0.5);
   state.counters["to_player_frame_p50_ms"] = benchPercentile(paintMillis, 0.5);
   // Frames each window painted per move: the player's one is the frame measured, the GM's its own view.

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 
 #include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/tabletop/maps/placeholder_map.h"
 
 namespace {
 
@@ -72,6 +74,26 @@ TEST(TabletopWorldTest, AFadedLayerIsCompositedAsOnePicture) {
   const QImage opaque = renderOf(game);
   EXPECT_EQ(tokens.offscreenPasses(), 1) << "no off-screen picture at opacity 1";
   EXPECT_NE(opaque.pixelColor(85, 105), lowOnly) << "the map shows through the faded token only";
+}
+
+// A still view is not cleared under the placeholder map, which lays the picture it kept: the frame comes out
+// the same over whatever the last frame left, black around the map included.
+TEST(TabletopWorldTest, AStillViewComesOutTheSameWhereTheMapLaysWhatItKept) {
+  app::TabletopGame game({.scene = std::make_shared<app::SceneStore>(overlappingTokens())});
+  showAtZoomOne(game);
+  game.tabletopCamera().zoomTo(0.73);
+  const QImage cleared = renderOf(game);
+  QImage stale(cleared.size(), QImage::Format_ARGB32_Premultiplied);
+  stale.fill(Qt::magenta);
+  {
+    QPainter painter(&stale);
+    game.render(painter);
+  }
+  const auto* map = dynamic_cast<app::PlaceholderMap*>(game.tabletopWorld().bridge()->mapComponent());
+  ASSERT_NE(map, nullptr);
+  EXPECT_TRUE(map->laidKept());
+  EXPECT_EQ(stale, cleared);
+  EXPECT_EQ(stale.pixelColor(2, 2), QColor(Qt::black)) << "outside the map";
 }
 
 TEST(TabletopWorldTest, AHiddenLayerDrawsNothingAndIsNotHit) {

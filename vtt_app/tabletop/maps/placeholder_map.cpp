@@ -2,9 +2,13 @@
 
 #include <QFont>
 #include <QPainter>
+#include <QRegion>
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
+#include "platform/game/large_image.h"
 #include "vtt_app/tabletop/fog/view_pass.h"
 
 namespace app {
@@ -77,15 +81,76 @@ void PlaceholderMap::paintIn(QPainter& painter, const QRectF& shown) const {
   }
 }
 
+std::optional<PlaceholderMap::View> PlaceholderMap::viewOf(const QPainter& painter) {
+  QPaintDevice* device = painter.device();
+  if (device == nullptr || device->devType() != QInternal::Image || painter.opacity() != 1 ||
+      painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+      painter.deviceTransform().type() > QTransform::TxScale) {
+    return std::nullopt;
+  }
+  const auto* image = static_cast<const QImage*>(device);
+  if (image->format() != QImage::Format_ARGB32_Premultiplied) return std::nullopt;
+  return View{painter.deviceTransform(), ViewPass::pixelSize(*device), painter.renderHints(), QFont()};
+}
+
+std::optional<QRect> PlaceholderMap::opaqueCover(const QPainter& painter) const {
+  // Only a view that stands still: a moving one would pay for a picture each frame and lay it only once.
+  const std::optional<View> view = viewOf(painter);
+  _coverPromised = view && view == _lastView;
+  if (!_coverPromised) return std::nullopt;
+  return QRect(QPoint(0, 0), view->pixels);
+}
+
 void PlaceholderMap::render(QPainter& painter) {
   if (painter.device() == nullptr) return;
+  const bool promised = std::exchange(_coverPromised, false);
+  const std::optional<View> view = viewOf(painter);
+  _laidKept = false;
+  if (view != _lastView) {
+    _lastView = view;
+    _kept = QImage();
+  }
+  if (!promised || !view) {
+    painter.save();
+    paintInView(painter);
+    painter.restore();
+    return;
+  }
+  // The frame was not cleared under the view: the kept picture holds the black it would have been.
+  if (_kept.isNull()) {
+    _kept = platform::largeImage(view->pixels, QImage::Format_ARGB32_Premultiplied);
+    _kept.fill(Qt::black);
+    QPainter kept(&_kept);
+    kept.setRenderHints(view->hints);
+    kept.setTransform(view->device);
+    paintInView(kept);
+  }
   painter.save();
+  // Pixel for pixel, whatever the world transform and the device's pixel ratio.
+  painter.setWorldTransform(painter.deviceTransform().inverted() * painter.worldTransform());
+  const QRegion clip = painter.hasClipping() ? painter.clipRegion() : QRegion(_kept.rect());
+  QImage* frame = ViewPass::frameImage(painter);
+  if (frame != nullptr && clip.rectCount() <= 1) {
+    // Copied row by row: the raster engine lays a picture with alpha in source mode span by span.
+    const QRect rows = clip.boundingRect() & _kept.rect() & frame->rect();
+    for (int y = rows.top(); y <= rows.bottom(); ++y) {
+      std::copy_n(reinterpret_cast<const QRgb*>(_kept.constScanLine(y)) + rows.left(), rows.width(),
+                  reinterpret_cast<QRgb*>(frame->scanLine(y)) + rows.left());
+    }
+  } else {
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPoint(0, 0), _kept);
+  }
+  painter.restore();
+  _laidKept = true;
+}
+
+void PlaceholderMap::paintInView(QPainter& painter) const {
   painter.translate(_rect.left(), _rect.top());
   QRectF shown = painter.deviceTransform().inverted().mapRect(
       QRectF(QPointF(0, 0), QSizeF(ViewPass::pixelSize(*painter.device()))));
   if (painter.hasClipping()) shown &= painter.clipBoundingRect();
   paintIn(painter, shown);
-  painter.restore();
 }
 
 }  // namespace app

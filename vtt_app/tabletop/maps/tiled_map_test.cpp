@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <optional>
 
 #include "base/errors.h"
 #include "platform/game/game_camera.h"
@@ -329,6 +330,54 @@ TEST(PlaceholderMap, DrawsWhatTheViewShowsAsAWiderViewDoes) {
     };
     const QImage shown = drawn({400, 300});
     EXPECT_EQ(shown, drawn({1600, 1200}).copy(0, 0, 400, 300)) << "zoom " << view.zoom;
+  }
+}
+
+// While the view stands still the frame is not cleared under the map and the map lays the picture it kept:
+// the same pixels as cells drawn over a cleared frame, within the painter's clip only, at any pixel ratio.
+TEST(PlaceholderMap, AStillViewLaysTheKeptPictureAsTheCellsWereDrawn) {
+  struct Case {
+    double zoom;
+    QPointF origin;
+    qreal ratio;
+    std::optional<QRect> clip;  // logical
+  };
+  for (const Case& c : {Case{1.37, {-60.3, 2.7}, 1, std::nullopt}, Case{0.457, {330, 900.5}, 1, QRect(30, 20, 200, 150)},
+                        Case{0.8, {100.25, 40}, 2, std::nullopt}, Case{0.8, {100.25, 40}, 2, QRect(10, 15, 90, 70)}}) {
+    PlaceholderMap map(tabletop::WorldRect::fromLTWH(-35, 20, 2800, 2100));
+    const QSize pixels(400, 300);
+    // A frame cleared black unless the map says it lays the view, then left as the last frame left it.
+    const auto frame = [&](std::optional<QRect>* cover = nullptr) {
+      QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+      image.setDevicePixelRatio(c.ratio);
+      image.fill(QColor(Qt::magenta));
+      QPainter painter(&image);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.scale(c.zoom, c.zoom);
+      painter.translate(-c.origin);
+      const std::optional<QRect> covered = map.opaqueCover(painter);
+      if (cover != nullptr) *cover = covered;
+      const QTransform world = painter.transform();
+      painter.resetTransform();
+      if (!covered) painter.fillRect(QRectF(QPointF(0, 0), QSizeF(pixels) / c.ratio), Qt::black);
+      if (c.clip) painter.setClipRect(*c.clip);
+      painter.setTransform(world);
+      map.render(painter);
+      painter.end();
+      return image;
+    };
+    const QRect compared = c.clip ? QRect(c.clip->topLeft() * c.ratio, c.clip->size() * c.ratio) : QRect({0, 0}, pixels);
+    std::optional<QRect> cover;
+    const QImage drawn = frame(&cover);
+    EXPECT_FALSE(cover) << "a view not drawn before";
+    EXPECT_FALSE(map.laidKept());
+    for (int again = 0; again < 2; ++again) {
+      const QImage kept = frame(&cover);
+      EXPECT_EQ(cover, QRect({0, 0}, pixels)) << "zoom " << c.zoom;
+      EXPECT_TRUE(map.laidKept()) << "zoom " << c.zoom;
+      EXPECT_EQ(kept.copy(compared), drawn.copy(compared)) << "zoom " << c.zoom << " ratio " << c.ratio;
+      if (c.clip) EXPECT_EQ(kept.pixelColor(compared.right() + 1, compared.top()), QColor(Qt::magenta)) << "outside the clip";
+    }
   }
 }
 

@@ -478,14 +478,16 @@ std::string BookTabWalk::step(QRandomGenerator& random) {
 std::string BookTabWalk::chatStep(QRandomGenerator& random) {
   ChatLogList* list = chatList();
   if (!list) return "chat (none)";
+  // The chat comes forward first, mostly, for what is pressed in it.
+  if (!list->isVisible() && random.bounded(4) != 0) {
+    gm().showTab(QStringLiteral("Chat"), true);
+    letRun(random.bounded(60));
+  }
   switch (random.bounded(9)) {
     case 0:
     case 1: {  // a press in a card: a book card opens the Journal, a fold, a damage button
       const std::vector<BrindlePress*> presses = shownInChat<BrindlePress>();
-      if (presses.empty()) {
-        gm().showTab(QStringLiteral("Chat"), true);
-        return "chat press (none, opened the chat)";
-      }
+      if (presses.empty()) return "chat press (none)";
       BrindlePress* target = presses[random.bounded(static_cast<int>(presses.size()))];
       const std::string name = target->objectName().toStdString();
       QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier,

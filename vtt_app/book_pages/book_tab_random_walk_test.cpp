@@ -483,7 +483,10 @@ std::string BookTabWalk::chatStep(QRandomGenerator& random) {
     gm().showTab(QStringLiteral("Chat"), true);
     letRun(random.bounded(60));
   }
-  switch (random.bounded(9)) {
+  switch (random.bounded(10)) {
+    case 9:  // the GM's connection lost: the session comes back and the chat loads its page again
+      local.dropTablesOf(QStringLiteral("dev-game-master"));
+      return "chat connection dropped";
     case 0:
     case 1: {  // a press in a card: a book card opens the Journal, a fold, a damage button
       const std::vector<BrindlePress*> presses = shownInChat<BrindlePress>();

@@ -5,7 +5,8 @@
 // presses) in its own order, with the events let run a random while between presses. A walk passes when the
 // GM's table is still standing and answering at its end; under AddressSanitizer it is also a search for a
 // reach into something gone. CI walks one seed; BOOK_WALK_SEEDS=first:last (last excluded) walks a range, and
-// BOOK_WALK_LOG=1 logs every press.
+// BOOK_WALK_LOG=1 logs every press. The chat walk also keeps the GM's Chat tab open, or opens it, while reveals
+// post their cards, and presses, hovers and scrolls the chat's cards among rolls and messages that fill it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,7 +15,9 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "platform/game/game_widget.h"
 #include "platform/state/detached_task.h"
@@ -22,23 +25,30 @@
 #include "testing/await.h"
 #include "testing/local_service.h"
 #include "testing/two_tables.h"
+#include "testing/uvtt_files.h"
 #include "vtt_app/book/book_controller.h"
 #include "vtt_app/book/book_tab_controller.h"
 #include "vtt_app/book/run_guide.h"
 #include "vtt_app/book_pages/book_tab.h"
 #include "vtt_app/book_pages/revealable_block.h"
 #include "vtt_app/book_pages/table_book_tabs.h"
+#include "vtt_app/chat/chat_log_list.h"
+#include "vtt_app/chat/chat_providers.h"
+#include "vtt_app/dice/dice_providers.h"
 #include "vtt_app/realtime/campaign_session.h"
+#include "vtt_app/scenes/map_loader.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/table_book.h"
 #include "vtt_app/scenes/table_initiative.h"
 #include "vtt_app/scenes/table_sidebar.h"
+#include "vtt_app/scenes/uvtt_import_dialog.h"
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/pins/pin_overlay.h"
 #include "vtt_app/tabletop/pins/table_pins.h"
 #include "vtt_app/tabletop/tools/tool_context.h"
 #include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/ui/route.h"
@@ -75,9 +85,23 @@ std::pair<quint32, quint32> walkSeeds() {
   return {1, 2};
 }
 
+// The GM's attack with a damage choice, which the GM's own chat card offers as buttons; nothing once the walk
+// has ended.
+QCoro::Task<> rollAnAttack(platform::ProviderContainer* gm, QString campaignId, std::shared_ptr<bool> alive) {
+  const protocol::RollLabel label(protocol::RollKind::attack, "Longsword", std::nullopt, std::nullopt,
+                                  {protocol::DamageOption("One-handed", "1d8+3", "SLASHING")});
+  const protocol::DiceRoll made = co_await gm->read(diceRollerProvider)(campaignId, QStringLiteral("1d20+6"),
+                                                                         protocol::RollVisibility::public_, label);
+  if (*alive) gm->read(rollHistoryProvider(campaignId).notifier()).add(made);
+}
+
+QCoro::Task<> sayInChat(platform::ProviderContainer* gm, QString campaignId, QString body) {
+  co_await gm->read(chatSenderProvider)(std::move(campaignId), std::move(body), {});
+}
+
 class BookTabWalk {
  public:
-  BookTabWalk() {
+  explicit BookTabWalk(bool withChat = false) : withChat(withChat) {
     EXPECT_TRUE(local.start());
     tables = std::make_unique<testing_support::TwoTables>(local.url(), QSize(1280, 800), walkBookTabs(),
                                                           walkBookTabs());
@@ -93,6 +117,7 @@ class BookTabWalk {
     gm().showTab(QStringLiteral("Book"), false);
     ASSERT_TRUE(waitUntil([&] { return tab() != nullptr; }, 5s));
     TabletopGame& game = gm().game();
+    if (withChat) ASSERT_NO_FATAL_FAILURE(importTheCrypt());
     const tabletop::Wall door("door-1", {300, 100}, {300, 500}, {.door = tabletop::DoorType::door});
     game.commitWall(tabletop::WallAdd({door}));
     ASSERT_TRUE(waitUntil([&] { return !game.scene().value()->walls()->empty(); }, stepBound));
@@ -110,6 +135,24 @@ class BookTabWalk {
     RunGuideController* guide = gm().book().runGuide();
     ASSERT_TRUE(guide);
     ASSERT_TRUE(waitUntil([&] { return guide->loaded(); }, stepBound));
+  }
+
+  // The crypt's Universal VTT file as the scene's map, at the size the GM met it: 10 × 10 squares of 256
+  // pixels, with its walls, two doors and three lights.
+  void importTheCrypt() {
+    const std::string text = testing_support::uvttFileText(testing_support::cryptEntranceSpec(256));
+    const MapLoader::Reader reader = [text]() -> QCoro::Task<std::string> { co_return text; };
+    MapLoader* loader = gm().mapLoader();
+    ASSERT_TRUE(loader);
+    platform::detach(loader->runImportFrom(&gm(), QStringLiteral("Sunken crypt.uvtt"), reader), "Importing", {});
+    UvttImportDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      dialog = gm().window()->findChild<UvttImportDialog*>();
+      return dialog && dialog->isVisible();
+    }, stepBound));
+    dialog->importButton().press();
+    ASSERT_TRUE(waitUntil([&] { return loader->outcome().has_value() && !loader->busy(); }, 20s));
+    ASSERT_FALSE(loader->error()) << loader->error()->toStdString();
   }
 
   SceneTableScreen& gm() { return *tables->gmTable; }
@@ -165,8 +208,28 @@ class BookTabWalk {
     if (widget && widget->isVisible()) QTest::mouseClick(widget, Qt::LeftButton);
   }
 
+  ~BookTabWalk() { *alive = false; }
+
+  ChatLogList* chatList() const {
+    QWidget* panel = tables->gmTable->sidebar().panelOf(QStringLiteral("Chat"));
+    return panel ? panel->findChild<ChatLogList*>() : nullptr;
+  }
+  // What of the chat's blocks shows now, of one kind.
+  template <class T = QWidget>
+  std::vector<T*> shownInChat() const {
+    std::vector<T*> shown;
+    ChatLogList* list = chatList();
+    if (!list || !list->isVisible()) return shown;
+    for (T* found : list->findChildren<T*>()) {
+      if (found->isVisible() && found->objectName() != QStringLiteral("chat-log-scroll")) shown.push_back(found);
+    }
+    return shown;
+  }
+
   // One press of the walk; the name it is logged under.
   std::string step(QRandomGenerator& random);
+  // A press, hover or scroll in the GM's chat, or something that adds to it.
+  std::string chatStep(QRandomGenerator& random);
   // The next press on the path from where the table stands: "Show me" of the pin step, the click on
   // the map, "Reveal now", a read-aloud's eye.
   std::string pathStep(QRandomGenerator& random);
@@ -176,11 +239,14 @@ class BookTabWalk {
   std::vector<platform::Subscription> holding;
   std::string tokenId;
   QPointer<BrindleToast> lastToast;
+  bool withChat = false;
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
 std::string BookTabWalk::pathStep(QRandomGenerator& random) {
   TabletopGame& game = gm().game();
-  gm().showTab(QStringLiteral("Book"), true);
+  // The chat walk leaves the chat open for what is not pressed in the Book tab.
+  if (!withChat) gm().showTab(QStringLiteral("Book"), true);
   // The pin-placed toast's "Reveal now", while it stands.
   if (BrindleToast* toast = BrindleToast::current(tables->gmTable);
       toast && toast->objectName() == QStringLiteral("pin-placed") && toast->actionButton()) {
@@ -192,11 +258,16 @@ std::string BookTabWalk::pathStep(QRandomGenerator& random) {
     clickMap(tabletop::WorldPoint(200 + random.bounded(1800), 200 + random.bounded(1800)));
     return "path: click the map";
   }
+  gm().showTab(QStringLiteral("Book"), true);
   // A read-aloud in the shown section: its eye; else one written.
   if (const std::optional<BookNode> section = shownSection(); section && !section->isChapter() && random.bounded(3) != 0) {
     const std::vector<RevealEye*> eyes = shownInTab<RevealEye>(QStringLiteral("book-reveal-"));
     if (!eyes.empty()) {
       press(eyes[random.bounded(static_cast<int>(eyes.size()))]);
+      if (withChat && random.bounded(2) == 0) {
+        gm().showTab(QStringLiteral("Chat"), true);
+        return "path: eye, then the chat";
+      }
       return "path: eye";
     }
     platform::detach(controller().addBlock(section->id(), BlockType::readAloud, base::Json{{"markdown", "A cold draught."}}),
@@ -217,6 +288,7 @@ std::string BookTabWalk::step(QRandomGenerator& random) {
   TabletopGame& game = gm().game();
   // Half the presses follow the path, the others get in its way.
   if (random.bounded(2) == 0) return pathStep(random);
+  if (withChat && random.bounded(2) == 0) return chatStep(random);
   const int choice = random.bounded(29);
   switch (choice) {
     case 0:
@@ -403,13 +475,94 @@ std::string BookTabWalk::step(QRandomGenerator& random) {
   }
 }
 
-TEST(BookTabRandomWalk, SeededWalksOfThePinPathMidFightLeaveTheTableStanding) {
+std::string BookTabWalk::chatStep(QRandomGenerator& random) {
+  ChatLogList* list = chatList();
+  if (!list) return "chat (none)";
+  // The chat comes forward first, mostly, for what is pressed in it.
+  if (!list->isVisible() && random.bounded(4) != 0) {
+    gm().showTab(QStringLiteral("Chat"), true);
+    letRun(random.bounded(60));
+  }
+  switch (random.bounded(10)) {
+    case 9:  // the GM's connection lost: the session comes back and the chat loads its page again
+      local.dropTablesOf(QStringLiteral("dev-game-master"));
+      return "chat connection dropped";
+    case 0:
+    case 1: {  // a press in a card: a book card opens the Journal, a fold, a damage button
+      const std::vector<BrindlePress*> presses = shownInChat<BrindlePress>();
+      if (presses.empty()) return "chat press (none)";
+      BrindlePress* target = presses[random.bounded(static_cast<int>(presses.size()))];
+      const std::string name = target->objectName().toStdString();
+      QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier,
+                        QPoint(random.bounded(std::max(1, target->width())), random.bounded(std::max(1, target->height()))));
+      return "chat press " + name;
+    }
+    case 2: {  // the pointer over a card, or moved off the chat
+      const std::vector<QWidget*> shown = shownInChat();
+      if (shown.empty()) return "chat hover (none)";
+      QWidget* target = shown[random.bounded(static_cast<int>(shown.size()))];
+      QTest::mouseMove(target, QPoint(random.bounded(std::max(1, target->width())), random.bounded(std::max(1, target->height()))));
+      return "chat hover";
+    }
+    case 3: {  // the wheel over a card, which the list takes
+      const std::vector<QWidget*> shown = shownInChat();
+      if (shown.empty()) return "chat wheel (none)";
+      QWidget* target = shown[random.bounded(static_cast<int>(shown.size()))];
+      const QPointF at(random.bounded(std::max(1, target->width())), random.bounded(std::max(1, target->height())));
+      const int notches = random.bounded(2) == 0 ? 1 + random.bounded(8) : -1 - random.bounded(8);
+      QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QCoreApplication::sendEvent(target, &wheel);
+      return "chat wheel";
+    }
+    case 4: {  // the scroll bar dragged somewhere, or back to the newest
+      QScrollBar* bar = list->findChild<QScrollBar*>(QStringLiteral("chat-log-scroll"));
+      if (random.bounded(3) == 0 || !bar) {
+        list->scrollToNewest();
+        return "chat to the newest";
+      }
+      bar->setValue(bar->minimum() + random.bounded(bar->maximum() - bar->minimum() + 1));
+      return "chat scroll bar";
+    }
+    case 5:  // the Chat tab opened, or the book again
+      gm().showTab(random.bounded(3) == 0 ? QStringLiteral("Book") : QStringLiteral("Chat"), true);
+      return "chat tab";
+    case 6:
+      platform::detach(rollAnAttack(&tables->gm, id(), alive), "Rolling an attack", {});
+      return "chat roll an attack";
+    case 7: {  // a run of messages, some long enough to wrap
+      const int count = 1 + random.bounded(12);
+      for (int i = 0; i < count; ++i) {
+        const QString body = random.bounded(3) == 0
+                                 ? QStringLiteral("The torches gutter as the wind finds the door, and something moves in the dark.")
+                                 : QStringLiteral("Hold.");
+        platform::detach(sayInChat(&tables->gm, id(), body), "Saying something", {});
+      }
+      return "chat say " + std::to_string(count);
+    }
+    default: {  // a long text or a sidebar written into the shown section, for a folded card once revealed
+      const std::optional<BookNode> section = shownSection();
+      if (!section || section->isChapter()) return "chat long block (no section)";
+      QString markdown;
+      for (int i = 0; i < 12; ++i) markdown += QStringLiteral("The walls weep with cold water, line %1.\n\n").arg(i + 1);
+      const bool sidebar = random.bounded(2) == 0;
+      base::Json body{{"markdown", markdown.toStdString()}};
+      if (sidebar) body["title"] = "Old stones";
+      platform::detach(controller().addBlock(section->id(), sidebar ? BlockType::sidebar : BlockType::text, body),
+                       "Writing a long block", {});
+      return sidebar ? "chat long sidebar written" : "chat long text written";
+    }
+  }
+}
+
+// Walks the seeds of BOOK_WALK_SEEDS (one by default) with or without the chat in play.
+void walkTheSeeds(bool withChat) {
   const auto [first, last] = walkSeeds();
   for (quint32 seed = first; seed < last; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::vector<std::string> done;
     {
-      BookTabWalk walk;
+      BookTabWalk walk(withChat);
       ASSERT_NO_FATAL_FAILURE(walk.setUp());
       QRandomGenerator random(seed);
       const int steps = 20 + random.bounded(21);
@@ -433,6 +586,10 @@ TEST(BookTabRandomWalk, SeededWalksOfThePinPathMidFightLeaveTheTableStanding) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
+
+TEST(BookTabRandomWalk, SeededWalksOfThePinPathMidFightLeaveTheTableStanding) { walkTheSeeds(false); }
+
+TEST(BookTabRandomWalk, SeededWalksWithTheChatInPlayDuringRevealsLeaveTheTableStanding) { walkTheSeeds(true); }
 
 }  // namespace
 }  // namespace app

@@ -212,8 +212,20 @@ void ChatLogList::scrollToNewest() {
 }
 
 void ChatLogList::dropLive() {
-  for (const Live& live : std::as_const(_live)) delete live.widget;
+  for (const Live& live : std::as_const(_live)) drop(live.widget);
   _live.clear();
+}
+
+void ChatLogList::drop(QWidget* widget) {
+  if (widget != _delivering) {
+    delete widget;
+    return;
+  }
+  // Qt goes on delivering that event to the block once the list is through with it: the block leaves the
+  // view now and is deleted when the delivery is over.
+  widget->removeEventFilter(this);
+  widget->hide();
+  widget->deleteLater();
 }
 
 void ChatLogList::rebuildTop() {
@@ -277,7 +289,7 @@ void ChatLogList::place() {
         _live.erase(old);
       }
       if (live.widget && live.revision != revision) {
-        delete live.widget;
+        drop(live.widget);
         live = {};
       }
       if (!live.widget) {
@@ -302,7 +314,7 @@ void ChatLogList::place() {
     if (!changed) break;
   }
   // Widgets far from the view go; those near it stay for when the view comes back.
-  for (auto it = _live.begin(); it != _live.end(); ++it) delete it->widget;
+  for (auto it = _live.begin(); it != _live.end(); ++it) drop(it->widget);
   _live = std::move(kept);
   const int bottomEdge = view + _scrolledUp;  // content bottom in view coordinates
   for (const Live& live : std::as_const(_live)) {
@@ -347,7 +359,10 @@ bool ChatLogList::eventFilter(QObject* watched, QEvent* event) {
         _measured.insert(live.revision, height);
         _heights[live.index] = height;
         recomputeBottoms();
+        // Placing may take this very block out of reach, when it shrank far below the view.
+        _delivering = live.widget;
         place();
+        _delivering = nullptr;
       }
       break;
     }

@@ -74,6 +74,7 @@ class ChatLogList : public QWidget {
   void place();
   void syncScrollBar();
   void dropLive();
+  void drop(QWidget* widget);
 
   ChatLogContext _context;
   ChatFeedList _feed;
@@ -94,6 +95,7 @@ class ChatLogList : public QWidget {
   int _scrolledUp = 0;
   bool _placing = false;
   bool _syncing = false;
+  QWidget* _delivering = nullptr;     // the block whose own event the list is handling now
 };
 
 }  // namespace app

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <algorithm>
 
@@ -272,6 +273,50 @@ TEST_F(ChatLogListTest, AMergedPageOrMessageKeepsTheShownBlocksWhereTheyWere) {
       EXPECT_EQ(shown[i].first->y(), shown[i].second) << keys[i].toStdString();
     }
   }
+}
+
+
+// A block below the view at the edge of the near margin that shrinks goes out of reach while the list takes
+// its own layout request: it may not be deleted while that event is still being delivered to it.
+TEST_F(ChatLogListTest, ABlockThatShrinksOutOfReachLivesThroughItsOwnLayoutRequest) {
+  std::vector<protocol::ChatFeedEntry> entries;
+  for (int i = 0; i < 300; ++i) {
+    const bool bo = (i / 3) % 2 != 0;  // runs of three, each one block
+    entries.push_back(said("m" + std::to_string(1000 + i), bo ? "bo" : "me", bo ? "Bo" : "Ada", "A line of talk", i * 20));
+  }
+  feed(entries, false);
+  list->scrollBy(2000);
+  QApplication::processEvents();
+  // The lowest block that still has a widget, moved to the very edge of what is kept below the view.
+  const int edge = list->height() + 400;
+  QString key;
+  QWidget* lowest = nullptr;
+  for (const ChatLogBlock& block : list->blocks()) {
+    QWidget* widget = list->blockWidget(block.key());
+    if (widget && widget->y() > list->height() && (!lowest || widget->y() > lowest->y())) {
+      lowest = widget;
+      key = block.key();
+    }
+  }
+  ASSERT_NE(lowest, nullptr);
+  for (int tries = 0; tries < 5 && lowest->y() != edge; ++tries) {
+    list->scrollBy(edge - lowest->y());
+    QApplication::processEvents();
+    ASSERT_EQ(list->blockWidget(key), lowest);
+  }
+  ASSERT_EQ(lowest->y(), edge);
+
+  const QList<QLabel*> lines = lowest->findChildren<QLabel*>(QStringLiteral("message-body"));
+  ASSERT_EQ(lines.size(), 3);
+  lines[1]->hide();
+  lines[2]->hide();
+  QPointer<QWidget> shrunk = lowest;
+  QCoreApplication::sendPostedEvents(lowest, QEvent::LayoutRequest);
+  ASSERT_TRUE(shrunk) << "deleted while its own event was being delivered";
+  EXPECT_EQ(list->blockWidget(key), nullptr) << "out of reach: the list keeps no widget for it";
+  EXPECT_FALSE(shrunk->isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(shrunk) << "gone once the event is through";
 }
 
 }  // namespace

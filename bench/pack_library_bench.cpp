@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/bench_application.h"
+#include "bench/bench_gm_campaign.h"
 #include "bench/bench_sign_in.h"
 #include "bench/frame_size.h"
 #include "bench/frame_tail.h"
@@ -29,22 +30,27 @@
 
 namespace {
 
+// The local service with 200 ready packs of the Game Master's, and a container signed in to it.
+struct BenchPackLibrary {
+  testing_support::LocalService local;
+  std::unique_ptr<platform::ProviderContainer> container;
+
+  // False, with the benchmark skipped, when the service or the sign-in fails.
+  bool start(benchmark::State& state) {
+    if (!benchStartGm(state, local, container)) return false;
+    const QByteArray file = testing_support::LocalService::sampleAdventurePackFile();
+    for (int index = 0; index < 200; ++index) {
+      local.addReadyPack(QStringLiteral("dev-game-master"), QStringLiteral("Pack %1").arg(index), file);
+    }
+    return true;
+  }
+};
+
 void BM_PackLibraryUploadReports(benchmark::State& state) {
   ensureThemedBenchApplication();
-  testing_support::LocalService local;
-  if (!local.start()) {
-    state.SkipWithError("the local service did not start");
-    return;
-  }
-  platform::ProviderContainer container(benchServiceOverrides(local.url()));
-  if (!benchSignInDev(container, QStringLiteral("Game Master"))) {
-    state.SkipWithError("the sign-in failed");
-    return;
-  }
-  const QByteArray file = testing_support::LocalService::sampleAdventurePackFile();
-  for (int index = 0; index < 200; ++index) {
-    local.addReadyPack(QStringLiteral("dev-game-master"), QStringLiteral("Pack %1").arg(index), file);
-  }
+  BenchPackLibrary library;
+  if (!library.start(state)) return;
+  platform::ProviderContainer& container = *library.container;
   app::PackLibraryScreen page(container);
   page.resize(benchFrameSize());
   page.show();
@@ -127,20 +133,9 @@ double benchLongestPass(Step step, Done done, int settleMs, std::vector<double>&
 
 void BM_PackLibraryFirstUpload(benchmark::State& state) {
   ensureThemedBenchApplication();
-  testing_support::LocalService local;
-  if (!local.start()) {
-    state.SkipWithError("the local service did not start");
-    return;
-  }
-  platform::ProviderContainer container(benchServiceOverrides(local.url()));
-  if (!benchSignInDev(container, QStringLiteral("Game Master"))) {
-    state.SkipWithError("the sign-in failed");
-    return;
-  }
-  const QByteArray file = testing_support::LocalService::sampleAdventurePackFile();
-  for (int index = 0; index < 200; ++index) {
-    local.addReadyPack(QStringLiteral("dev-game-master"), QStringLiteral("Pack %1").arg(index), file);
-  }
+  BenchPackLibrary library;
+  if (!library.start(state)) return;
+  platform::ProviderContainer& container = *library.container;
   constexpr qint64 size = 10000LL * 64 * 1024;
   std::vector<double> frames;
   double open = 0;

@@ -12,8 +12,9 @@
 #include "testing/local_service.h"
 #include "vtt_app/campaigns/campaign_repository.h"
 
-inline bool benchStartGmCampaign(benchmark::State& state, testing_support::LocalService& local,
-                                 std::unique_ptr<platform::ProviderContainer>& container, QString& campaign) {
+// The same without the campaign.
+inline bool benchStartGm(benchmark::State& state, testing_support::LocalService& local,
+                         std::unique_ptr<platform::ProviderContainer>& container) {
   if (!local.start()) {
     state.SkipWithError("the local service did not start");
     return false;
@@ -23,6 +24,12 @@ inline bool benchStartGmCampaign(benchmark::State& state, testing_support::Local
     state.SkipWithError("the sign-in failed");
     return false;
   }
+  return true;
+}
+
+inline bool benchStartGmCampaign(benchmark::State& state, testing_support::LocalService& local,
+                                 std::unique_ptr<platform::ProviderContainer>& container, QString& campaign) {
+  if (!benchStartGm(state, local, container)) return false;
   campaign = benchAwait(container->read(app::campaignRepositoryProvider)->create(QStringLiteral("Bench"))).id();
   return true;
 }

@@ -3,14 +3,23 @@
 // offscreen in the report that meets it). Counters: the UI-thread time per report (p50, p95, max, mean, in
 // microseconds; the goal is under 1 ms; the process's first report apart as "first_us"), how often the rows were drawn again ("redraws") against the frames
 // the run lasted ("frames", at 16.7 ms), and whether the row shows the last report at the end ("last_shown").
+//
+// BM_PackLibraryFirstUpload is the same page as the user meets it, made afresh each repetition: opened until
+// its 200 rows are laid out and painted, an upload added at the top of the list, and that upload's first
+// report until the row shows it. Each pass of the event loop that does any work (over 0.1 ms) counts as a
+// frame; counters: the longest frame of each step (open_max_ms, add_max_ms, report_max_ms; the goal is under
+// 16.7 ms) and p95 and max over all of them.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <algorithm>
 #include <vector>
 
 #include "bench/bench_application.h"
+#include "bench/bench_gm_campaign.h"
 #include "bench/bench_sign_in.h"
 #include "bench/frame_size.h"
 #include "bench/frame_tail.h"
@@ -21,22 +30,27 @@
 
 namespace {
 
+// The local service with 200 ready packs of the Game Master's, and a container signed in to it.
+struct BenchPackLibrary {
+  testing_support::LocalService local;
+  std::unique_ptr<platform::ProviderContainer> container;
+
+  // False, with the benchmark skipped, when the service or the sign-in fails.
+  bool start(benchmark::State& state) {
+    if (!benchStartGm(state, local, container)) return false;
+    const QByteArray file = testing_support::LocalService::sampleAdventurePackFile();
+    for (int index = 0; index < 200; ++index) {
+      local.addReadyPack(QStringLiteral("dev-game-master"), QStringLiteral("Pack %1").arg(index), file);
+    }
+    return true;
+  }
+};
+
 void BM_PackLibraryUploadReports(benchmark::State& state) {
   ensureThemedBenchApplication();
-  testing_support::LocalService local;
-  if (!local.start()) {
-    state.SkipWithError("the local service did not start");
-    return;
-  }
-  platform::ProviderContainer container(benchServiceOverrides(local.url()));
-  if (!benchSignInDev(container, QStringLiteral("Game Master"))) {
-    state.SkipWithError("the sign-in failed");
-    return;
-  }
-  const QByteArray file = testing_support::LocalService::sampleAdventurePackFile();
-  for (int index = 0; index < 200; ++index) {
-    local.addReadyPack(QStringLiteral("dev-game-master"), QStringLiteral("Pack %1").arg(index), file);
-  }
+  BenchPackLibrary library;
+  if (!library.start(state)) return;
+  platform::ProviderContainer& container = *library.container;
   app::PackLibraryScreen page(container);
   page.resize(benchFrameSize());
   page.show();
@@ -91,5 +105,76 @@ void BM_PackLibraryUploadReports(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PackLibraryUploadReports)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Passes the event loop until `done` holds and then `settleMs` more, adding the time of every pass that did
+// any work to `frames`; the first pass also times `step`. Returns the longest, or -1 when `done` never held.
+template <class Step, class Done>
+double benchLongestPass(Step step, Done done, int settleMs, std::vector<double>& frames) {
+  using clock = std::chrono::steady_clock;
+  double longest = 0;
+  const auto began = clock::now();
+  std::optional<clock::time_point> doneAt;
+  bool first = true;
+  while (!doneAt || clock::now() - *doneAt < std::chrono::milliseconds(settleMs)) {
+    if (clock::now() - began > std::chrono::seconds(30)) return -1;
+    const auto start = clock::now();
+    if (first) step();
+    first = false;
+    QCoreApplication::processEvents();
+    const double took = std::chrono::duration<double, std::milli>(clock::now() - start).count();
+    if (took > 0.1) {
+      frames.push_back(took);
+      longest = std::max(longest, took);
+    }
+    if (!doneAt && done()) doneAt = clock::now();
+  }
+  return longest;
+}
+
+void BM_PackLibraryFirstUpload(benchmark::State& state) {
+  ensureThemedBenchApplication();
+  BenchPackLibrary library;
+  if (!library.start(state)) return;
+  platform::ProviderContainer& container = *library.container;
+  constexpr qint64 size = 10000LL * 64 * 1024;
+  std::vector<double> frames;
+  double open = 0;
+  double add = 0;
+  double report = 0;
+  for (auto _ : state) {
+    std::unique_ptr<app::PackLibraryScreen> page;
+    std::shared_ptr<app::PackLocalUpload> upload;
+    const double opened = benchLongestPass(
+        [&] {
+          page = std::make_unique<app::PackLibraryScreen>(container);
+          page->resize(benchFrameSize());
+          page->show();
+        },
+        [&] { return page->rows().size() == 200; }, 300, frames);
+    const double added = benchLongestPass(
+        [&] { upload = page->addUpload(QStringLiteral("Big pack"), size); },
+        [&] { return page->rows().size() == 201; }, 300, frames);
+    const double reported = benchLongestPass(
+        [&] { page->sent(upload, 64 * 1024 * 160); },
+        [&] { return page->rows().front()->shownSubtitle() == QStringLiteral("Uploading 10 of 625 MB…"); }, 100,
+        frames);
+    if (opened < 0 || added < 0 || reported < 0) {
+      state.SkipWithError("the page did not load or show the upload");
+      return;
+    }
+    open = std::max(open, opened);
+    add = std::max(add, added);
+    report = std::max(report, reported);
+    page->rows().front()->removeButton()->press();
+    page.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  state.counters["open_max_ms"] = open;
+  state.counters["add_max_ms"] = add;
+  state.counters["report_max_ms"] = report;
+  benchReportTail(state, "p95_ms", frames);
+}
+
+BENCHMARK(BM_PackLibraryFirstUpload)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

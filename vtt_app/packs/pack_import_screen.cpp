@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <array>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/state/clock.h"
@@ -94,13 +94,12 @@ class PackTickRow final : public BrindleToggleRow {
   }
 
   int heightForWidth(int width) const override {
-    // Nested layouts ask at more than one width in a pass: keep the last few.
-    for (const auto& [asked, height] : _heights) {
-      if (asked == width) return height;
-    }
+    // Nested layouts ask at several widths in a pass, more than a few kept last ones hold: keep every one.
+    if (const auto found = _heights.find(width); found != _heights.end()) return found->second;
     const int height = BrindleToggleRow::heightForWidth(width);
-    _heights[_next] = {width, height};
-    _next = (_next + 1) % _heights.size();
+    // Dragging the window's edge asks at many widths: forget them now and then.
+    if (_heights.size() > 64) _heights.clear();
+    _heights.emplace(width, height);
     return height;
   }
   QSize sizeHint() const override {
@@ -111,15 +110,14 @@ class PackTickRow final : public BrindleToggleRow {
  protected:
   void changeEvent(QEvent* event) override {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
-      _heights.fill({-1, 0});
+      _heights.clear();
       _hint = QSize();
     }
     BrindleToggleRow::changeEvent(event);
   }
 
  private:
-  mutable std::array<std::pair<int, int>, 4> _heights{{{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}};
-  mutable std::size_t _next = 0;
+  mutable std::unordered_map<int, int> _heights;
   mutable QSize _hint;
 };
 

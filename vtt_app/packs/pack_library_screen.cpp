@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/state/clock.h"
@@ -72,6 +73,40 @@ QString packExportedWhen(base::Timestamp created, base::Timestamp now, const Loc
 
 }  // namespace
 
+// A row's wrapped title, as the kit's label draws it, that works out its height at a width once: the list's
+// nested layouts ask every row's title again and again for the same widths, and each answer otherwise lays
+// the text out anew, which made opening a long library or adding a row to it take most of a second.
+class PackRowTitle final : public QLabel {
+ public:
+  PackRowTitle(const TextStyle& style, QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    applyTextStyle(*this, style);
+    setWordWrap(true);
+  }
+  void setTitle(const QString& title) {
+    if (title == text()) return;
+    _heights.clear();
+    setText(title);
+  }
+  int heightForWidth(int width) const override {
+    if (const auto found = _heights.find(width); found != _heights.end()) return found->second;
+    const int height = QLabel::heightForWidth(width);
+    // Dragging the window's edge asks at many widths: forget them now and then.
+    if (_heights.size() > 64) _heights.clear();
+    _heights.emplace(width, height);
+    return height;
+  }
+
+ protected:
+  void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) _heights.clear();
+    QLabel::changeEvent(event);
+  }
+
+ private:
+  mutable std::unordered_map<int, int> _heights;
+};
+
 // A muted line cut with an ellipsis; a new text only repaints it, so a transfer's reports never lay the
 // list out again.
 class PackRowLine final : public QWidget {
@@ -116,8 +151,7 @@ PackRow::PackRow(PackRowView view, QWidget* parent) : BrindlePress(parent) {
   row->setSpacing(8);
   _texts = new QVBoxLayout;
   _texts->setSpacing(2);
-  _title = styledLabel({}, text.titleSmall, this);
-  _title->setWordWrap(true);
+  _title = new PackRowTitle(text.titleSmall, this);
   _texts->addWidget(_title);
   _subtitle = new PackRowLine(text.bodySmall.withColor(palette::secondary), this);
   _texts->addWidget(_subtitle);
@@ -160,7 +194,7 @@ QString PackRow::initialOf(const QString& title) {
 void PackRow::setView(PackRowView view) {
   _view = std::move(view);
   if (!_view.key.isEmpty()) setObjectName(_view.key);
-  _title->setText(_view.title);
+  _title->setTitle(_view.title);
   const bool failed = _view.error.has_value();
   _error->setVisible(failed);
   _error->setText(_view.error.value_or(QString()));
@@ -448,7 +482,11 @@ void PackLibraryScreen::redraw() {
   for (std::size_t index = 0; sameOrder && index < shown.size(); ++index) {
     sameOrder = _rows[index]->view().slot == shown[index].slot;
   }
+  // Qt lays out every ancestor of a widget as it is shown: 200 new rows shown one by one each laid the whole
+  // list out again. The list waits for them all and is laid out once.
+  _listColumn->setEnabled(false);
   std::vector<PackRow*> next;
+  std::vector<PackRow*> made;
   for (PackRowView& view : shown) {
     const auto found = kept.find(view.slot);
     if (found != kept.end()) {
@@ -457,18 +495,30 @@ void PackLibraryScreen::redraw() {
       kept.erase(found);
     } else {
       next.push_back(new PackRow(std::move(view), _list));
+      made.push_back(next.back());
     }
   }
   for (const auto& [slot, row] : kept) {
-    // Later, since a press on the row may be what redraws; out of the list at once.
+    // Later, since a press on the row may be what redraws; out of the list at once (by hand: a disabled
+    // layout does not hear of its children leaving).
+    _listColumn->removeWidget(row);
     row->hide();
     row->setParent(nullptr);
     row->deleteLater();
   }
   if (!sameOrder) {
-    for (PackRow* row : next) _listColumn->removeWidget(row);
-    for (PackRow* row : next) _listColumn->addWidget(row);
+    // A row already in its place stays there: its layout item keeps the sizes it has worked out, so a new
+    // row at the top of a long list lays out only itself.
+    for (int index = 0; index < static_cast<int>(next.size()); ++index) {
+      const QLayoutItem* at = _listColumn->itemAt(index);
+      if (at && at->widget() == next[index]) continue;
+      _listColumn->removeWidget(next[index]);
+      _listColumn->insertWidget(index, next[index]);
+    }
   }
+  for (PackRow* row : made) row->show();
+  _listColumn->setEnabled(true);
+  _listColumn->activate();
   _rows = std::move(next);
   if (_state) {
     _state->hide();

@@ -33,6 +33,7 @@ namespace app {
 class BrindleButton;
 class BrindleMenuButton;
 class PackRowLine;
+class PackRowTitle;
 class PanelProblem;
 class Route;
 
@@ -87,7 +88,7 @@ class PackRow : public BrindlePress {
 
  private:
   PackRowView _view;
-  QLabel* _title;
+  PackRowTitle* _title;
   PackRowLine* _subtitle = nullptr;
   QLabel* _error;
   QProgressBar* _bar;

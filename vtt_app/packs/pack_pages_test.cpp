@@ -363,6 +363,42 @@ TEST_F(PackPagesOnLocalService, TheSamplePacksShowByStateAndAFailedOneIsRemoved)
   EXPECT_EQ(local.packCountOf("dev-gail"), 2u);
 }
 
+// Rows made, kept and dropped as uploads come and go over a list of ready packs stand in the list's order, one
+// under the other, each shown and as wide as the list.
+TEST_F(PackPagesOnLocalService, RowsStayInOrderAsUploadsComeAndGo) {
+  platform::ProviderContainer& user = gail();
+  for (int index = 0; index < 12; ++index) {
+    local.addReadyPack("dev-gail", QStringLiteral("Pack %1").arg(index), testing_support::LocalService::sampleAdventurePackFile());
+  }
+  PackLibraryScreen* library = openLibrary(user);
+  ASSERT_TRUE(waitUntil([&] { return library->rows().size() == 12u; }));
+  const auto laidOutInOrder = [&] {
+    const std::vector<PackRow*> rows = library->rows();
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+      if (!rows[index]->isVisibleTo(library) || rows[index]->width() != rows.front()->parentWidget()->width()) return false;
+      if (index > 0 && rows[index]->y() <= rows[index - 1]->geometry().bottom()) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(waitUntil(laidOutInOrder));
+  const PackRow* firstReady = library->rows().front();
+  library->addUpload("First upload", 1000);
+  library->addUpload("Second upload", 1000);
+  ASSERT_TRUE(waitUntil(laidOutInOrder));
+  ASSERT_EQ(library->rows().size(), 14u);
+  EXPECT_EQ(library->rows()[0]->view().title, "Second upload");
+  EXPECT_EQ(library->rows()[1]->view().title, "First upload");
+  EXPECT_EQ(library->rows()[2], firstReady) << "a ready pack's row is kept";
+  library->rows()[1]->removeButton()->press();
+  ASSERT_TRUE(waitUntil([&] { return library->rows().size() == 13u; }));
+  ASSERT_TRUE(waitUntil(laidOutInOrder));
+  EXPECT_EQ(library->rows()[0]->view().title, "Second upload");
+  EXPECT_EQ(library->rows()[1], firstReady);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  library->redrawSoon();
+  ASSERT_TRUE(waitUntil(laidOutInOrder));
+}
+
 TEST_F(PackPagesOnLocalService, CreatingNeedsEarlyAccessWhenTheServiceSaysSo) {
   platform::ProviderContainer& user = gail();
   const QString id = local.addReadyPack("dev-gail", "Small Keep", testing_support::LocalService::samplePackFile());

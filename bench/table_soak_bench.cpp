@@ -13,7 +13,7 @@
 // their caps (a few minutes in: once seated they hold a page), and every sample likewise, as a reconnect
 // reads the log's newest page again; each sample is the median of three readings (testing/soak_memory.h).
 // BRINDLE_SOAK_SAMPLE_SECONDS sets the time between samples (180), BRINDLE_SOAK_TALK_MS each user's time
-// between messages and rolls (10000; less fills the lists sooner), and BRINDLE_SOAK_HOARD_CHAT=1 has every
+// between messages and rolls (150 ms for each user at the table; less fills the lists sooner), and BRINDLE_SOAK_HOARD_CHAT=1 has every
 // user keep all its chat log lets go, as a log without its cap would: a run that must fail, to show the
 // measure catches growth.
 #include <benchmark/benchmark.h>
@@ -44,6 +44,9 @@ void BM_TableSoak(benchmark::State& state) {
     options.players = std::atoi(players);
   if (const char* every = std::getenv("BRINDLE_SOAK_SAMPLE_SECONDS"); every && std::atoi(every) > 0)
     options.sampleEvery = std::chrono::seconds(std::atoi(every));
+  // The whole table says about seven things a second, whatever its size: a reconnect reads the chat log's
+  // newest page again, and each user's log must fill to its cap between reconnects for a sample.
+  options.talkEvery = std::chrono::milliseconds(150 * (options.players + 1));
   if (const char* talk = std::getenv("BRINDLE_SOAK_TALK_MS"); talk && std::atoi(talk) >= 100)
     options.talkEvery = std::chrono::milliseconds(std::atoi(talk));
   if (const char* hoard = std::getenv("BRINDLE_SOAK_HOARD_CHAT"); hoard && std::string(hoard) == "1") options.hoardChat = true;

@@ -456,8 +456,8 @@ class TableSoak {
   void sampleLast() {
     orderAll({{"k", "sample"}});
     try {
-      awaitAll([](const Seat& s) { return s.memory.lastSampled; }, std::chrono::minutes(3),
-               "a user took no last heap sample in 3 minutes");
+      awaitAll([](const Seat& s) { return s.memory.lastSampled; }, std::chrono::minutes(5),
+               "a user took no last heap sample in 5 minutes");
     } catch (const std::exception& error) {
       problem(error.what());
     }

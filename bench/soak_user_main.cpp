@@ -5,13 +5,14 @@
 // slow reader does. At the end of its input it leaves the table and ends; it also ends with its harness.
 //
 //   brindle_soak_user --service http://127.0.0.1:PORT --name "Player 3" --key player-3 --code ABCDEFGH
-//                     --seed 703 --watch none [--gm]
+//                     --seed 703 --watch none [--talk-ms 10000] [--sample-ms 180000] [--hoard-chat] [--gm]
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -37,6 +38,10 @@ testing_support::SoakUserOptions optionsOf(const QStringList& arguments) {
       options.gm = true;
       continue;
     }
+    if (name == QStringLiteral("--hoard-chat")) {
+      options.hoardChat = true;
+      continue;
+    }
     if (i + 1 >= arguments.size()) throw std::runtime_error("no value for " + name.toStdString());
     const QString& value = arguments[++i];
     if (name == QStringLiteral("--service")) {
@@ -49,6 +54,10 @@ testing_support::SoakUserOptions optionsOf(const QStringList& arguments) {
       options.code = value;
     } else if (name == QStringLiteral("--seed")) {
       options.seed = value.toULongLong();
+    } else if (name == QStringLiteral("--talk-ms")) {
+      options.talkEvery = std::chrono::milliseconds(std::max(100LL, value.toLongLong()));
+    } else if (name == QStringLiteral("--sample-ms")) {
+      options.sampleEvery = std::chrono::milliseconds(std::max(1'000LL, value.toLongLong()));
     } else if (name == QStringLiteral("--watch")) {
       options.watch = value == QStringLiteral("players")    ? testing_support::SoakUserOptions::Watch::players
                       : value == QStringLiteral("monsters") ? testing_support::SoakUserOptions::Watch::monsters

@@ -9,10 +9,13 @@
 // it gives them orders (`soakOrder`) and hears back notes, both JSON objects whose "k" names them.
 //
 // Orders: "set" (the GM: walls, the players' tokens, initiative; note "set"), "play" (once the table has
-// folded up to "seq"; notes "memory" and "playing"), "memory" (note "memory" now, "at" "middle"), "quiet"
-// (stop acting; note "idle" once nothing is in
-// flight), "check" (once folded up to "seq": the table against the service's "snapshot", the chat against
-// the service's page; notes "memory", "problem" for each breach, "report").
+// folded up to "seq"; notes "memory" and "playing"), "memory" (note "memory" now, "at" "middle"), "sample"
+// (the next heap sample is the last: note "memory", "at" "last"), "quiet" (stop acting; note "idle" once
+// nothing is in flight), "check" (once folded up to "seq": the table against the service's "snapshot", the
+// chat against the service's page; notes "memory", "problem" for each breach, "report").
+// A user measuring its memory also samples its heap while playing (note "memory", "at" "sample"): the first
+// once its chat log and roll history hold their caps, then one every `sampleEvery`, each the median of three
+// readings taken at moments the lists hold just their caps, at least 2 s apart (testing/soak_memory.h).
 // Notes besides: "seated", "live" and "down" (the connection), "sent" and "unsent" (a move timed, and one
 // no longer awaited), "seen" (a watched token folded at a new place), "problem". Times ("us") are steady
 // clock microseconds, CLOCK_MONOTONIC on Linux, so they compare between processes.
@@ -48,6 +51,7 @@
 
 #include "base/json.h"
 #include "platform/state/detached_task.h"
+#include "testing/soak_memory.h"
 #include "platform/state/state.h"
 #include "tabletop_core/drawing_edit.h"
 #include "tabletop_core/fog_edit.h"
@@ -145,6 +149,11 @@ struct SoakUserOptions {
   enum class Watch { none, players, monsters } watch = Watch::none;
   // In a process of its own, so its resident memory is its own.
   bool measureMemory = false;
+  std::chrono::milliseconds talkEvery{10'000};  // on average, between its messages and rolls
+  std::chrono::milliseconds sampleEvery{180'000};
+  // Only to show that the soak catches growth: it keeps every entry its chat log lets go, as the log would
+  // without its cap.
+  bool hoardChat = false;
 };
 
 namespace soak_user_detail {
@@ -204,7 +213,8 @@ class SoakUser {
       _campaign = campaigns.front().id();
     }
     _holding.push_back(container.listen(app::campaignSessionProvider(_campaign), [](const auto&) {}));
-    _holding.push_back(container.listen(app::chatLogProvider(_campaign), [](const auto&) {}));
+    // Each roll joins the chat log too, so a change of either list is a change of the log.
+    _holding.push_back(container.listen(app::chatLogProvider(_campaign), [this](const auto&) { talkChanged(); }));
     _holding.push_back(container.listen(app::rollHistoryProvider(_campaign), [](const auto&) {}));
     _session = container.read(app::campaignSessionProvider(_campaign));
     _noticed = QObject::connect(_session.get(), &app::CampaignSession::notices,
@@ -289,7 +299,9 @@ class SoakUser {
       note({{"k", "playing"}});
       _playing = true;
       _moveTimer.start(static_cast<int>(between(0, 200)));
-      _talkTimer.start(static_cast<int>(between(1'000, 8'000)));
+      const std::int64_t talk = _options.talkEvery.count();
+      _talkTimer.start(static_cast<int>(between(talk / 10, talk * 8 / 10)));
+      if (_options.measureMemory) _sampleDueUs = soakMicros();
     });
   }
 
@@ -337,6 +349,13 @@ class SoakUser {
 
   // Its memory now, halfway through a run ("memory", "middle").
   void noteMemoryMidway() { noteMemory("middle"); }
+
+  // The next heap sample, as soon as it can be taken, is its last ("memory", "at" "last").
+  void sampleLast() {
+    if (!_options.measureMemory) return;
+    _lastSample = true;
+    _sampleDueUs = soakMicros();
+  }
 
  private:
   void note(const base::Json& told) { _sink(told); }
@@ -406,6 +425,52 @@ class SoakUser {
     note({{"k", "memory"}, {"at", at}, {"rss", residentKb()}, {"anon", residentKb("RssAnon")}, {"heap", heapInUseKb()}});
   }
 
+  // ---- Heap samples
+
+  // Both bounded lists hold just their caps: the log right after a cut (or first reaching its cap), the
+  // history full. A reconnect reads the log's newest page again, so how full it is swings through a run.
+  bool listsFull() {
+    const auto& log = _container->read(app::chatLogProvider(_campaign));
+    const auto& rolls = _container->read(app::rollHistoryProvider(_campaign));
+    if (log.isLoading() || rolls.isLoading() || !log.value() || !rolls.value()) return false;
+    return log.value()->entries().size() == app::ChatLog::keptEntries &&
+           rolls.value()->size() == static_cast<std::size_t>(app::DiceRepository::historyLimit);
+  }
+
+  void talkChanged() {
+    if (_options.hoardChat) hoard();
+    if (!_sampleDueUs || soakMicros() < *_sampleDueUs || _readingQueued || !listsFull()) return;
+    if (!_readings.empty() && soakMicros() - _lastReadingUs < 2'000'000) return;
+    // Read once the change is told everywhere, not while the list just replaced is still held.
+    _readingQueued = true;
+    QTimer::singleShot(0, &_poll, [this] {
+      _readingQueued = false;
+      if (_playing && listsFull()) readHeap();
+    });
+  }
+
+  void readHeap() {
+    _lastReadingUs = soakMicros();
+    _readings.push_back(heapInUseKb());
+    if (_readings.size() < 3) return;
+    const bool last = std::exchange(_lastSample, false);
+    note({{"k", "memory"}, {"at", last ? "last" : "sample"}, {"us", _lastReadingUs}, {"heap", medianKb(_readings)},
+          {"rss", residentKb()}, {"anon", residentKb("RssAnon")}});
+    _readings.clear();
+    if (last) {
+      _sampleDueUs.reset();
+    } else {
+      _sampleDueUs = _lastReadingUs + std::chrono::duration_cast<std::chrono::microseconds>(_options.sampleEvery).count();
+    }
+  }
+
+  void hoard() {
+    const auto& log = _container->read(app::chatLogProvider(_campaign)).value();
+    if (!log) return;
+    const app::ChatFeedList& entries = log->entries();
+    for (std::size_t i = 0; i < entries.size(); ++i) _hoard.try_emplace(entries[i].id(), entries[i]);
+  }
+
   // ---- Playing
 
   bool watching(const tabletop::TokenModel& token) const {
@@ -441,7 +506,8 @@ class SoakUser {
 
   void talkNow() {
     if (!_playing) return;
-    _talkTimer.start(static_cast<int>(between(6'000, 14'000)));
+    const std::int64_t talk = _options.talkEvery.count();
+    _talkTimer.start(static_cast<int>(between(talk * 6 / 10, talk * 14 / 10)));
     if (!live()) return;
     ++_talkInFlight;
     platform::detach(talkOnce(), "a soak message", {});
@@ -718,6 +784,11 @@ class SoakUser {
   int _inFlight = 0, _talkInFlight = 0;
   bool _playing = false, _wasLive = false;
   std::map<std::string, tabletop::WorldPoint> _seenAt;  // each watched token's place as last told
+  std::optional<std::int64_t> _sampleDueUs;              // when the next heap sample is due; none once the last
+  bool _lastSample = false, _readingQueued = false;
+  std::vector<std::int64_t> _readings;  // of the sample being taken
+  std::int64_t _lastReadingUs = 0;
+  std::map<std::string, protocol::ChatFeedEntry> _hoard;
   // The step it waits to take, checked every 10 ms.
   std::function<bool()> _until;
   std::function<void()> _then;
@@ -738,6 +809,8 @@ inline void soakOrder(SoakUser& user, const base::Json& order) {
     user.play(order.at("seq").get<std::int64_t>(), QString::fromStdString(order.at("gm").get<std::string>()));
   } else if (kind == "memory") {
     user.noteMemoryMidway();
+  } else if (kind == "sample") {
+    user.sampleLast();
   } else if (kind == "quiet") {
     user.quiet();
   } else if (kind == "check") {

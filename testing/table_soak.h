@@ -30,6 +30,7 @@
 
 #include "base/json.h"
 #include "testing/local_service.h"
+#include "testing/soak_memory.h"
 #include "testing/soak_user.h"
 
 namespace testing_support {
@@ -44,14 +45,21 @@ struct TableSoakOptions {
   std::chrono::milliseconds loseAckEvery{7'000};
   std::chrono::milliseconds stall{2'000};  // one reader stops this long, a third into the run
   std::uint64_t seed = 7;
+  std::chrono::milliseconds talkEvery{10'000};  // each user's messages and rolls, on average
+  // Each user's heap samples (users in processes of their own only); a last one once the run is over.
+  std::chrono::milliseconds sampleEvery{180'000};
+  bool hoardChat = false;  // every user keeps all its chat log lets go (see SoakUserOptions)
 };
 
-// One user's memory in its own process, once seated, halfway through and at the end.
+// One user's memory in its own process, once seated, halfway through and at the end; and its heap samples
+// while its bounded lists held their caps, the baseline first and the last taken after the run.
 struct SoakUserMemory {
   std::string name;
   std::int64_t rssStartKb = 0, rssMiddleKb = 0, rssEndKb = 0;
   std::int64_t anonStartKb = 0, anonMiddleKb = 0, anonEndKb = 0;  // the anonymous share (heap and stacks)
   std::int64_t heapStartKb = 0, heapMiddleKb = 0, heapEndKb = 0;  // the heap in use (what is freed not counted)
+  std::vector<SoakHeapSample> samples;
+  bool lastSampled = false;
 };
 
 struct TableSoakFigures {
@@ -66,6 +74,8 @@ struct TableSoakFigures {
   // seated and at the end, and its anonymous share; the rest is pages of code and files mapped in.
   std::int64_t rssStartKb = 0, rssEndKb = 0;
   std::int64_t anonStartKb = 0, anonEndKb = 0;
+  std::int64_t heapStartKb = 0, heapEndKb = 0;  // its heap in use
+  std::size_t moveNotes = 0;                     // the harness's own record of moves sent and seen, kept to the end
   // Each user's own, when each is a process of its own; in seat order, the GM first.
   std::vector<SoakUserMemory> users;
 };
@@ -146,11 +156,19 @@ class SeatsInProcesses final : public SoakSeats {
                             user.watch == SoakUserOptions::Watch::players    ? QStringLiteral("players")
                             : user.watch == SoakUserOptions::Watch::monsters ? QStringLiteral("monsters")
                                                                              : QStringLiteral("none")};
+      arguments << QStringLiteral("--talk-ms") << QString::number(user.talkEvery.count()) << QStringLiteral("--sample-ms")
+                << QString::number(user.sampleEvery.count());
+      if (user.hoardChat) arguments << QStringLiteral("--hoard-chat");
       if (user.gm) arguments << QStringLiteral("--gm");
       if (!user.code.isEmpty()) arguments << QStringLiteral("--code") << user.code;
       auto& process = _processes.emplace_back(std::make_unique<QProcess>());
       auto& pending = _pending.emplace_back();
       process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+      // Without the per-thread caches of freed chunks, which the heap in use counts as used, so its
+      // figure is what the user holds.
+      QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+      environment.insert(QStringLiteral("GLIBC_TUNABLES"), QStringLiteral("glibc.malloc.tcache_count=0"));
+      process->setProcessEnvironment(environment);
       QProcess* running = process.get();
       QByteArray* buffer = &pending;
       QObject::connect(running, &QProcess::readyReadStandardOutput, [running, buffer, hear, i] {
@@ -219,6 +237,7 @@ class TableSoak {
       return std::move(_result);
     }
     play();
+    if (_seats.ownProcesses() && !_seats.lost()) sampleLast();
     if (const auto lost = _seats.lost()) {
       // Its table can no longer be compared, nor its commands counted.
       problem(*lost);
@@ -298,6 +317,13 @@ class TableSoak {
         (at == "start" ? start : at == "middle" ? middle : end) = note.value(key, std::int64_t(0));
       };
       SoakUserMemory& memory = seat.memory;
+      if (at == "sample" || at == "last") {
+        const double minutes = static_cast<double>(note.value("us", std::int64_t(0)) - _playStartUs) / 60e6;
+        memory.samples.push_back({minutes, note.value("heap", std::int64_t(0)), note.value("anon", std::int64_t(0)),
+                                  note.value("rss", std::int64_t(0))});
+        memory.lastSampled = memory.lastSampled || at == "last";
+        return;
+      }
       into(memory.rssStartKb, memory.rssMiddleKb, memory.rssEndKb, "rss");
       into(memory.anonStartKb, memory.anonMiddleKb, memory.anonEndKb, "anon");
       into(memory.heapStartKb, memory.heapMiddleKb, memory.heapEndKb, "heap");
@@ -333,7 +359,8 @@ class TableSoak {
     const auto user = [&](QString name, QString key, bool gm, QString joinBy, SoakUserOptions::Watch watch) {
       SoakUserOptions options{.service = _local.url(), .name = std::move(name), .key = std::move(key), .gm = gm,
                               .code = std::move(joinBy), .seed = _options.seed * 100 + users.size(), .watch = watch,
-                              .measureMemory = _seats.ownProcesses()};
+                              .measureMemory = _seats.ownProcesses(), .talkEvery = _options.talkEvery,
+                              .sampleEvery = _options.sampleEvery, .hoardChat = _options.hoardChat};
       users.push_back(std::move(options));
       Seat& seat = _users.emplace_back();
       seat.name = seat.memory.name = users.back().name.toStdString();
@@ -361,12 +388,14 @@ class TableSoak {
     awaitAll([](const Seat& s) { return s.playing; }, std::chrono::seconds(40), "the users did not all start playing");
     _result.figures.rssStartKb = residentKb();
     _result.figures.anonStartKb = residentKb("RssAnon");
+    _result.figures.heapStartKb = heapInUseKb();
   }
 
   // ---- Playing: the users act on their own; the harness drives the faults.
 
   void play() {
     const Clock::time_point start = Clock::now();
+    _playStartUs = soakMicros();
     const Clock::time_point end = start + _options.duration;
     Clock::time_point nextDrop = start + between(_options.dropEvery, _options.dropEvery + _options.dropSpread);
     Clock::time_point nextSpoil = start + _options.spoilEvery / 2;
@@ -423,6 +452,17 @@ class TableSoak {
     _result.figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   }
 
+  // Each user's last heap sample, taken while it still plays: the lists stay full only while talk comes.
+  void sampleLast() {
+    orderAll({{"k", "sample"}});
+    try {
+      awaitAll([](const Seat& s) { return s.memory.lastSampled; }, std::chrono::minutes(5),
+               "a user took no last heap sample in 5 minutes");
+    } catch (const std::exception& error) {
+      problem(error.what());
+    }
+  }
+
   std::size_t anyUserBut(int spared) {
     for (;;) {
       const std::size_t index = pick(_users.size());
@@ -453,6 +493,8 @@ class TableSoak {
     }
     _result.figures.rssEndKb = residentKb();
     _result.figures.anonEndKb = residentKb("RssAnon");
+    _result.figures.heapEndKb = heapInUseKb();
+    _result.figures.moveNotes = _moves.size();
   }
 
   void check() {
@@ -507,6 +549,7 @@ class TableSoak {
   bool _tableSet = false;
   std::vector<Seat> _users;  // the GM first, then the sample's player
   int _spoilVictim = -1;     // sent a spoiled event, not live again since
+  std::int64_t _playStartUs = 0;
   std::map<std::string, std::size_t> _tokenIndex;
   std::vector<MoveNote> _moves;
   TableSoakResult _result;

@@ -406,7 +406,10 @@ void WizardFrame::buildPanel() {
   } else {
     _bed = new QWidget;
     _backdrop = new TitleBackdrop(_bed, this);
-    _panel = new TitleSpreadPanel(inner);
+    auto* spread = new TitleSpreadPanel(inner);
+    // The map, the shadow and the fill under the spread are painted once per size, not on every key.
+    spread->keepGround();
+    _panel = spread;
     _settle = new TitleSettleIn(_panel, 0, _bed);
   }
 }

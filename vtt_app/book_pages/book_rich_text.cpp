@@ -237,7 +237,12 @@ int BookRichText::heightForWidth(int width) const {
   return _height;
 }
 
-QSize BookRichText::sizeHint() const { return {width(), heightForWidth(width())}; }
+QSize BookRichText::sizeHint() const {
+  // Until a layout has given it a width, its own is the widget's default, which no page has: the text is not
+  // laid out there but measured as if each line fitted whole, and the layout asks at the real width next.
+  if (!testAttribute(Qt::WA_Resized) && parsed().lines) return {width(), linesHeightAt(static_cast<int>(kWholeLineWidth))};
+  return {width(), heightForWidth(width())};
+}
 
 QSize BookRichText::minimumSizeHint() const { return {0, sizeHint().height()}; }
 

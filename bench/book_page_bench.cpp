@@ -52,7 +52,7 @@ void timePageRebuild(benchmark::State& state, const std::function<app::Book(int)
   view.setWidget(page);
   view.show();
   QCoreApplication::processEvents();
-  QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
+  QImage frame = benchFrameImage(view.size());
   std::vector<double> millis;
   int step = 1;
   for (auto _ : state) {

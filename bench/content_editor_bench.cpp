@@ -364,7 +364,7 @@ void timeWizardKeystroke(benchmark::State& state, QWidget& wizard, QWidget* fiel
   // benchmark runs no loop, so they are deleted here as that turn would, or they would go on answering every
   // change while hidden.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QImage frame(wizard.size(), QImage::Format_ARGB32_Premultiplied);
+  QImage frame = benchFrameImage(wizard.size());
   std::vector<double> millis;
   int step = 0;
   for (auto _ : state) {

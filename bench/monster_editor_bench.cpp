@@ -296,7 +296,7 @@ void BM_MonsterEditorStrengthKeystroke(benchmark::State& state) {
   }
   QLineEdit* edit = field->lineEdit();
   edit->setText(QStringLiteral("23"));
-  QImage frame(page.size(), QImage::Format_ARGB32_Premultiplied);
+  QImage frame = benchFrameImage(page.size());
   std::vector<double> millis;
   int step = 0;
   for (auto _ : state) {

@@ -824,7 +824,12 @@ void BM_ConditionReviewNameKeystroke(benchmark::State& state) {
     state.SkipWithError("the review shows no sample token");
     return;
   }
-  QImage frame(wizard->size(), QImage::Format_ARGB32_Premultiplied);
+  if (!benchSpinUntilSettled(*wizard)) {
+    state.SkipWithError("the wizard did not settle in");
+    return;
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QImage frame = benchFrameImage(wizard->size());
   std::vector<double> millis;
   int step = 0;
   for (auto _ : state) {
@@ -839,6 +844,7 @@ void BM_ConditionReviewNameKeystroke(benchmark::State& state) {
       return;
     }
     QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   state.counters["p50_ms"] = benchPercentile(millis, 0.5);
   benchReportTail(state, "p95_ms", millis);

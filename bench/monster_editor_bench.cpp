@@ -232,8 +232,9 @@ BENCHMARK(BM_MonsterAttackEditorBonusKeystroke)->Iterations(200)->Unit(benchmark
 // with every skill and save listed, five speeds, four senses and 40 entries across the five sections, 30 of
 // them attacks with four damage groups of four parts, every description 2,000 characters long. The key moves
 // every save, skill, attack bonus, damage expression and attack line; timed from the key to the page laid out
-// and painted once offscreen at the frame size (BRINDLE_FRAME_SIZE, full HD without it): the draft worked out, the data read, the gaps and typed-over
-// numbers listed, and the stat block and the open part refreshed in place. Beside it, the rules part alone.
+// and painted once offscreen at the frame size (BRINDLE_FRAME_SIZE, full HD without it), once the page has
+// settled in: the draft worked out, the data read, the gaps and typed-over numbers listed, and the stat block
+// and the open part refreshed in place. Beside it, the rules part alone.
 #include <QLineEdit>
 
 #include "vtt_app/content_editors/monster_editor/monster_editor_screen.h"

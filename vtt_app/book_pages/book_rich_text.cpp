@@ -71,7 +71,8 @@ std::optional<std::vector<BookTextLine>> readBookTextLines(const base::Delta& de
       if (const auto l = attributes.find("list"); l != attributes.end() && (*l == "bullet" || *l == "ordered")) list = true;
     }
     if (text.isEmpty()) return false;
-    BookTextLine line{.text = {}, .header = header, .listItem = list && header == 0, .runs = {}, .wholeWidth = std::nullopt};
+    BookTextLine line{
+        .text = {}, .header = header, .listItem = list && header == 0, .runs = {}, .wholeWidth = std::nullopt};
     for (std::size_t i = 0; i < starts.size(); ++i) {
       const BookTextRun& run = starts[i].second;
       if (run == BookTextRun{}) continue;
@@ -240,7 +241,9 @@ int BookRichText::heightForWidth(int width) const {
 QSize BookRichText::sizeHint() const {
   // Until a layout has given it a width, its own is the widget's default, which no page has: the text is not
   // laid out there but measured as if each line fitted whole, and the layout asks at the real width next.
-  if (!testAttribute(Qt::WA_Resized) && parsed().lines) return {width(), linesHeightAt(static_cast<int>(kWholeLineWidth))};
+  if (!testAttribute(Qt::WA_Resized) && parsed().lines) {
+    return {width(), linesHeightAt(static_cast<int>(kWholeLineWidth))};
+  }
   return {width(), heightForWidth(width())};
 }
 

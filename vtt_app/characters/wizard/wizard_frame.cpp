@@ -406,10 +406,7 @@ void WizardFrame::buildPanel() {
   } else {
     _bed = new QWidget;
     _backdrop = new TitleBackdrop(_bed, this);
-    auto* spread = new TitleSpreadPanel(inner);
-    // The map, the shadow and the fill under the spread are painted once per size, not on every key.
-    spread->keepGround();
-    _panel = spread;
+    _panel = new TitleSpreadPanel(inner);
     _settle = new TitleSettleIn(_panel, 0, _bed);
   }
 }

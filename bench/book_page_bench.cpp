@@ -1,9 +1,10 @@
 // The book page of a section of 40 blocks (text, read-aloud and sidebar in turn, none open) handed the book
 // again after one rename of the section and after one block's body change, from `setBook` to the page laid out
 // and painted once offscreen in the editor's page pane: 760 wide, the frame's height less the editor's bars
-// (900 at 1080p; BRINDLE_FRAME_SIZE sets the frame). Blocks are kept by id, so a rename
-// makes none again and a body change one. Beside them, the page built whole, as a first showing does (its
-// closed blocks painted, with no text edit each). Goal: p95 under one frame (16.7 ms) for all three.
+// (900 at 1080p; BRINDLE_FRAME_SIZE sets the frame). Blocks are kept by id, so a rename makes none again and a
+// body change one. Beside them, the page built whole, as a first showing does (its closed blocks painted, with
+// no text edit each; the old page deleted on the next turn, as the editor does). Goal: p95 under one frame
+// (16.7 ms) for all three.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -51,13 +52,18 @@ void timePageRebuild(benchmark::State& state, const std::function<app::Book(int)
   view.setWidget(page);
   view.show();
   QCoreApplication::processEvents();
-  QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
+  QImage frame = benchFrameImage(view.size());
   std::vector<double> millis;
   int step = 1;
   for (auto _ : state) {
     const app::Book book = next(step++);
     const auto start = std::chrono::steady_clock::now();
     if (whole) {
+      // As the editor does: the old page goes on the event loop's next turn, outside the frame.
+      QWidget* old = view.takeWidget();
+      old->hide();
+      old->setParent(nullptr);
+      old->deleteLater();
       page = new app::BookPage(container, QStringLiteral("campaign"), book, *book.node("s1"), std::nullopt, 0, {});
       view.setWidget(page);
     } else {
@@ -67,6 +73,7 @@ void timePageRebuild(benchmark::State& state, const std::function<app::Book(int)
     view.render(&frame);
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   state.counters["p50_ms"] = benchPercentile(millis, 0.5);
   benchReportTail(state, "p95_ms", millis);

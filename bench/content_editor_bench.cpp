@@ -47,6 +47,7 @@
 #include "vtt_app/content_editors/spell_step_parts.h"
 #include "vtt_rules/class_table.h"
 #include "bench/frame_size.h"
+#include "bench/bench_settled.h"
 #include "bench/bench_sign_in.h"
 #include "bench/frame_tail.h"
 #include "bench/local_service_process.h"
@@ -355,8 +356,15 @@ void timeWizardKeystroke(benchmark::State& state, QWidget& wizard, QWidget* fiel
                          const std::function<std::string()>& typed, Qt::Key key = Qt::Key_A,
                          const QString& text = QStringLiteral("a")) {
   field->setFocus();
-  QCoreApplication::processEvents();
-  QImage frame(wizard.size(), QImage::Format_ARGB32_Premultiplied);
+  if (!benchSpinUntilSettled(wizard)) {
+    state.SkipWithError("the wizard did not settle in");
+    return;
+  }
+  // The pages of the steps walked through were dropped for deletion on the app's next event loop turn; the
+  // benchmark runs no loop, so they are deleted here as that turn would, or they would go on answering every
+  // change while hidden.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QImage frame = benchFrameImage(wizard.size());
   std::vector<double> millis;
   int step = 0;
   for (auto _ : state) {
@@ -373,6 +381,7 @@ void timeWizardKeystroke(benchmark::State& state, QWidget& wizard, QWidget* fiel
       return;
     }
     QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   state.counters["p50_ms"] = benchPercentile(millis, 0.5);
   benchReportTail(state, "p95_ms", millis);
@@ -815,7 +824,12 @@ void BM_ConditionReviewNameKeystroke(benchmark::State& state) {
     state.SkipWithError("the review shows no sample token");
     return;
   }
-  QImage frame(wizard->size(), QImage::Format_ARGB32_Premultiplied);
+  if (!benchSpinUntilSettled(*wizard)) {
+    state.SkipWithError("the wizard did not settle in");
+    return;
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QImage frame = benchFrameImage(wizard->size());
   std::vector<double> millis;
   int step = 0;
   for (auto _ : state) {
@@ -830,6 +844,7 @@ void BM_ConditionReviewNameKeystroke(benchmark::State& state) {
       return;
     }
     QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   state.counters["p50_ms"] = benchPercentile(millis, 0.5);
   benchReportTail(state, "p95_ms", millis);

@@ -3,6 +3,7 @@
 // without it. A value that does not read as two positive sizes falls back to full HD with a warning, so a
 // typo never measures some other size unnoticed.
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QSize>
 #include <cstdio>
@@ -24,4 +25,12 @@ inline QSize benchFrameSize() {
     return QSize(wide, high);
   }();
   return size;
+}
+
+// The image a frame benchmark paints into, its memory touched once: the app paints into a backing store long
+// in use, and the first paint into a fresh image would time the system handing its pages out.
+inline QImage benchFrameImage(QSize size) {
+  QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+  frame.fill(0);
+  return frame;
 }

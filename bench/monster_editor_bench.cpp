@@ -17,6 +17,8 @@
 
 #include "base/json.h"
 #include "bench/bench_application.h"
+#include "bench/bench_settled.h"
+#include "bench/frame_size.h"
 #include "bench/frame_tail.h"
 #include "vtt_app/content_editors/monster_editor/monster_page.h"
 #include "vtt_app/content_editors/monster_editor/monster_part_editors.h"
@@ -230,8 +232,9 @@ BENCHMARK(BM_MonsterAttackEditorBonusKeystroke)->Iterations(200)->Unit(benchmark
 // with every skill and save listed, five speeds, four senses and 40 entries across the five sections, 30 of
 // them attacks with four damage groups of four parts, every description 2,000 characters long. The key moves
 // every save, skill, attack bonus, damage expression and attack line; timed from the key to the page laid out
-// and painted once offscreen at 1280 × 900: the draft worked out, the data read, the gaps and typed-over
-// numbers listed, and the stat block and the open part refreshed in place. Beside it, the rules part alone.
+// and painted once offscreen at the frame size (BRINDLE_FRAME_SIZE, full HD without it), once the page has
+// settled in: the draft worked out, the data read, the gaps and typed-over numbers listed, and the stat block
+// and the open part refreshed in place. Beside it, the rules part alone.
 #include <QLineEdit>
 
 #include "vtt_app/content_editors/monster_editor/monster_editor_screen.h"
@@ -280,10 +283,13 @@ void BM_MonsterEditorStrengthKeystroke(benchmark::State& state) {
   platform::ProviderContainer container;
   app::content_editors::MonsterEditorScreenState page(container, app::ContentScope::homebrew(), std::nullopt,
                                                        editorBenchMonster(), QStringLiteral("Ashen Tyrant"));
-  page.resize(1280, 900);
+  page.resize(benchFrameSize());
   page.show();
   page.openPart(app::content_editors::MonsterPart::abilities);
-  QCoreApplication::processEvents();
+  if (!benchSpinUntilSettled(page)) {
+    state.SkipWithError("the page did not settle in");
+    return;
+  }
   auto* field = page.findChild<app::content_editors::MonsterIntField*>(QStringLiteral("monster-ability-STR"));
   if (!field) {
     state.SkipWithError("no Strength field");
@@ -291,7 +297,7 @@ void BM_MonsterEditorStrengthKeystroke(benchmark::State& state) {
   }
   QLineEdit* edit = field->lineEdit();
   edit->setText(QStringLiteral("23"));
-  QImage frame(page.size(), QImage::Format_ARGB32_Premultiplied);
+  QImage frame = benchFrameImage(page.size());
   std::vector<double> millis;
   int step = 0;
   for (auto _ : state) {

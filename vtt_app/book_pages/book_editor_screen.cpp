@@ -508,7 +508,13 @@ void BookEditorPage::showNodePage(const Book& book) {
     _page->setBook(book, *node, _editing, _revision, actionsFor(book, *node));
     return;
   }
-  if (_page) delete _page.data();
+  if (BookPage* old = _page.data()) {
+    // Deleted on the event loop's next turn: a page of many blocks takes a good part of a frame to tear down,
+    // and this frame builds the new one.
+    old->hide();
+    old->setParent(nullptr);
+    old->deleteLater();
+  }
   QWidget* note = nullptr;
   if (area) {
     note = new GuideNote(_container, {.area = kBookEditorArea,

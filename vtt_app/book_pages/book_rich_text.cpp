@@ -28,6 +28,9 @@ struct BookTextLine {
   int header = 0;
   bool listItem = false;
   QList<QTextLayout::FormatRange> runs;
+  // The width of the line laid out whole (set on first use), or -1 where it breaks however wide it is: a
+  // layout pass asks the height at several widths, and at any width the whole line fits in it stays one line.
+  mutable std::optional<double> wholeWidth;
 };
 
 struct BookTextRun {
@@ -68,7 +71,8 @@ std::optional<std::vector<BookTextLine>> readBookTextLines(const base::Delta& de
       if (const auto l = attributes.find("list"); l != attributes.end() && (*l == "bullet" || *l == "ordered")) list = true;
     }
     if (text.isEmpty()) return false;
-    BookTextLine line{.text = {}, .header = header, .listItem = list && header == 0, .runs = {}};
+    BookTextLine line{
+        .text = {}, .header = header, .listItem = list && header == 0, .runs = {}, .wholeWidth = std::nullopt};
     for (std::size_t i = 0; i < starts.size(); ++i) {
       const BookTextRun& run = starts[i].second;
       if (run == BookTextRun{}) continue;
@@ -104,6 +108,9 @@ std::optional<std::vector<BookTextLine>> readBookTextLines(const base::Delta& de
   if (lines.empty()) return std::nullopt;
   return lines;
 }
+
+// Wider than any page: a line laid out at it breaks only where its text does.
+constexpr double kWholeLineWidth = 1e6;
 
 // The rich view's document wraps as a text edit does, with the document's own defaults besides.
 QTextOption bookTextOption() {
@@ -168,16 +175,28 @@ int BookRichText::linesHeightAt(int width) const {
       height += std::max(line.header > 0 ? look.headingAbove : 0, below);
     }
     previous = &line;
-    QTextLayout layout(line.text, bookTextLineFont(line.header, look));
-    layout.setTextOption(bookTextOption());
-    layout.setFormats(line.runs);
-    int count = 0;
-    layout.beginLayout();
-    for (QTextLine laid = layout.createLine(); laid.isValid(); laid = layout.createLine()) {
-      laid.setLineWidth(line.listItem ? std::max(0.0, width - indent) : width);
-      ++count;
+    const double lineWidth = line.listItem ? std::max(0.0, width - indent) : width;
+    const auto lay = [&](double at) {
+      QTextLayout layout(line.text, bookTextLineFont(line.header, look));
+      layout.setTextOption(bookTextOption());
+      layout.setFormats(line.runs);
+      int count = 0;
+      double widest = 0;
+      layout.beginLayout();
+      for (QTextLine laid = layout.createLine(); laid.isValid(); laid = layout.createLine()) {
+        laid.setLineWidth(at);
+        widest = laid.naturalTextWidth();
+        ++count;
+      }
+      layout.endLayout();
+      return std::pair(count, widest);
+    };
+    if (!line.wholeWidth) {
+      const auto [count, widest] = lay(kWholeLineWidth);
+      line.wholeWidth = count == 1 ? widest : -1.0;
     }
-    layout.endLayout();
+    // A pixel to spare keeps clear of the breaking's rounding.
+    const int count = *line.wholeWidth >= 0 && lineWidth >= *line.wholeWidth + 1 ? 1 : lay(lineWidth).first;
     height += count * (line.header > 0 ? look.headingLineHeights[level] : look.bodyLineHeight);
   }
   return static_cast<int>(std::ceil(height));
@@ -219,7 +238,14 @@ int BookRichText::heightForWidth(int width) const {
   return _height;
 }
 
-QSize BookRichText::sizeHint() const { return {width(), heightForWidth(width())}; }
+QSize BookRichText::sizeHint() const {
+  // Until a layout has given it a width, its own is the widget's default, which no page has: the text is not
+  // laid out there but measured as if each line fitted whole, and the layout asks at the real width next.
+  if (!testAttribute(Qt::WA_Resized) && parsed().lines) {
+    return {width(), linesHeightAt(static_cast<int>(kWholeLineWidth))};
+  }
+  return {width(), heightForWidth(width())};
+}
 
 QSize BookRichText::minimumSizeHint() const { return {0, sizeHint().height()}; }
 

@@ -290,6 +290,23 @@ TEST(BookRichTexts, AreMeasuredAtTheHeightTheirRichViewDrawsAndMakeNoViewOffStag
   EXPECT_GT(offStage->heightForWidth(528), 0);
 }
 
+// One text asked its height at width after width, as a layout pass asks, across the width at which each line
+// fits whole: a line measured once laid out whole must break, and keep its height, where the document's does
+// on both sides of that width, for a paragraph, a list item (narrower by the indent) and a heading. The text
+// is asked first before any layout has given it a width, as a page's first pass does.
+TEST(BookRichTexts, AgreeWithTheirDocumentAtEveryWidthAroundTheOneTheirLinesFitWhole) {
+  const std::string line = "The tide gate groans as the water behind it rises.";
+  const std::vector<std::string> texts = {line, "- " + line + "\n- " + line + " Then again.", "## " + line + "\n\n" + line};
+  for (const std::string& markdown : texts) {
+    BookRichText text(markdown, BrindleRichSize::large, false, {});
+    BrindleRichView view(markdown, BrindleRichSize::large);
+    EXPECT_EQ(text.sizeHint().height(), view.heightForWidth(2000)) << markdown;
+    for (int width = 200; width <= 560; ++width) {
+      ASSERT_EQ(text.heightForWidth(width), view.heightForWidth(width)) << markdown << " at " << width;
+    }
+  }
+}
+
 // A picture's view loads what it shows, so it is made on a page (once polished, as placing it does, or
 // shown) and never in the off-stage column, where the picture's box alone gives the height.
 TEST(ReaderImages, MakeTheirPictureViewOnlyOutsideTheOffStageColumn) {

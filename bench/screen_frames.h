@@ -64,7 +64,8 @@ class BenchScreenWindow {
   QWidget* context() { return stack().routes().front()->page(); }
   testing_support::AnimationClock& clock() { return _clock; }
 
-  // `change`, the events it posted and the window drawn; its milliseconds.
+  // `change`, the events it posted and the window drawn whole once at the frame size; its milliseconds. The
+  // whole window, where the app repaints only what changed: the figures are an upper bound.
   double frame(const std::function<void()>& change) {
     const auto start = std::chrono::steady_clock::now();
     if (change) change();

@@ -11,7 +11,6 @@
 #include <QTest>
 #include <memory>
 
-#include "bench/bench_gm_campaign.h"
 #include "bench/bench_picture.h"
 #include "bench/screen_frames.h"
 #include "testing/generated_book.h"
@@ -25,37 +24,20 @@
 #include "vtt_app/book_pages/handout_page.h"
 #include "vtt_app/book_pages/run_guide_view.h"
 #include "vtt_app/handouts/handouts_controller.h"
-#include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/brindle_select.h"
 #include "vtt_app/ui/richtext/brindle_rich_editor.h"
 
 namespace {
 
-struct BookScreensBench {
-  explicit BookScreensBench(benchmark::State& state) {
-    if (!benchStartGmCampaign(state, local, container, campaign)) {
-      container.reset();
-      return;
-    }
-    local.setBook(campaign, testing_support::generatedBook({.chapters = 12}));
-  }
-
-  template <class T>
-  T* found() {
-    return window.window().findChild<T*>();
-  }
-  // Pushes `page` as a route of its own.
-  void push(QWidget* page) { window.stack().push(std::make_unique<app::BrindleRoute>(std::unique_ptr<QWidget>(page))); }
-
-  testing_support::LocalService local;
-  std::unique_ptr<platform::ProviderContainer> container;
-  QString campaign;
-  BenchScreenWindow window;
-};
+// The service's book for the campaign: the generated one of 12 chapters.
+void benchWriteBook(BenchScreenService& bench) {
+  bench.local.setBook(bench.campaign, testing_support::generatedBook({.chapters = 12}));
+}
 
 void BM_BookReaderScreen(benchmark::State& state) {
-  BookScreensBench bench(state);
+  BenchScreenService bench(state);
   if (!bench.container) return;
+  benchWriteBook(bench);
   for (auto _ : state) {
     bench.window.open([&] {
       benchDetach(app::BookReaderScreen::open(bench.window.context(), *bench.container, bench.campaign,
@@ -78,8 +60,9 @@ void BM_BookReaderScreen(benchmark::State& state) {
 BENCHMARK(BM_BookReaderScreen)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_BookDetailsDialogScreen(benchmark::State& state) {
-  BookScreensBench bench(state);
+  BenchScreenService bench(state);
   if (!bench.container) return;
+  benchWriteBook(bench);
   const app::Book book = benchAwait(bench.container->read(app::bookProvider(bench.campaign).future()));
   for (auto _ : state) {
     bench.window.open([&] {
@@ -98,8 +81,9 @@ void BM_BookDetailsDialogScreen(benchmark::State& state) {
 BENCHMARK(BM_BookDetailsDialogScreen)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_BookCoverScreen(benchmark::State& state) {
-  BookScreensBench bench(state);
+  BenchScreenService bench(state);
   if (!bench.container) return;
+  benchWriteBook(bench);
   bench.local.setCampaignCover(bench.campaign, benchJpeg(QSize(2400, 3200)));
   const app::Book book = benchAwait(bench.container->read(app::bookProvider(bench.campaign).future()));
   const QSize full = benchFrameSize();
@@ -122,8 +106,9 @@ void BM_BookCoverScreen(benchmark::State& state) {
 BENCHMARK(BM_BookCoverScreen)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_HandoutEditorScreen(benchmark::State& state) {
-  BookScreensBench bench(state);
+  BenchScreenService bench(state);
   if (!bench.container) return;
+  benchWriteBook(bench);
   QString body;
   for (int paragraph = 0; paragraph < 40; ++paragraph) {
     body += QStringLiteral("The letter is stained and the hand is hurried; **they are in the loft** and the wheel won't "
@@ -161,8 +146,9 @@ class BenchRunGuideStore final : public app::RunGuideStore {
 };
 
 void BM_RunGuideScreen(benchmark::State& state) {
-  BookScreensBench bench(state);
+  BenchScreenService bench(state);
   if (!bench.container) return;
+  benchWriteBook(bench);
   const app::Book book = benchAwait(bench.container->read(app::bookProvider(bench.campaign).future()));
   app::RunGuideController controller(bench.campaign, std::make_shared<BenchRunGuideStore>());
   bench.window.settle();
@@ -175,7 +161,7 @@ void BM_RunGuideScreen(benchmark::State& state) {
     for (int open = 0; open < 8; ++open) {
       bench.window.input([&] {
         const QString key = QStringLiteral("run-guide-step-%1").arg(open % 4 + 1);
-        if (auto* row = bench.window.window().findChild<app::RunStepRow*>(key)) row->press();
+        if (auto* row = bench.found<app::RunStepRow>(key)) row->press();
       });
     }
     bench.window.close();

@@ -6,10 +6,8 @@
 // input both.
 #include <benchmark/benchmark.h>
 
-#include <QLineEdit>
 #include <memory>
 
-#include "bench/bench_gm_campaign.h"
 #include "bench/bench_picture.h"
 #include "bench/large_pack_file.h"
 #include "bench/screen_frames.h"
@@ -21,24 +19,8 @@
 
 namespace {
 
-struct PackScreensBench {
-  explicit PackScreensBench(benchmark::State& state) {
-    if (!benchStartGmCampaign(state, local, container, campaign)) container.reset();
-  }
-
-  template <class T>
-  T* found(const QString& key = {}) {
-    return key.isEmpty() ? window.window().findChild<T*>() : window.window().findChild<T*>(key);
-  }
-
-  testing_support::LocalService local;
-  std::unique_ptr<platform::ProviderContainer> container;
-  QString campaign;
-  BenchScreenWindow window;
-};
-
 void BM_CampaignSettingsScreen(benchmark::State& state) {
-  PackScreensBench bench(state);
+  BenchScreenService bench(state);
   if (!bench.container) return;
   for (auto _ : state) {
     bench.window.open([&] { app::CampaignSettingsScreen::open(bench.window.context(), *bench.container, bench.campaign); });
@@ -68,7 +50,7 @@ void BM_CampaignSettingsScreen(benchmark::State& state) {
 BENCHMARK(BM_CampaignSettingsScreen)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_PackPreviewScreen(benchmark::State& state) {
-  PackScreensBench bench(state);
+  BenchScreenService bench(state);
   if (!bench.container) return;
   const QString pack = bench.local.addReadyPack(QStringLiteral("dev-game-master"), QStringLiteral("Big Pack"),
                                                 benchLargePackFile(200, benchJpeg(QSize(2000, 1500))));
@@ -81,18 +63,7 @@ void BM_PackPreviewScreen(benchmark::State& state) {
         })) {
       return state.SkipWithError("the Pack did not show");
     }
-    QLineEdit* name = page->nameField();
-    name->setFocus();
-    name->end(false);
-    for (int key = 0; key < 20; ++key) {
-      bench.window.input([&] {
-        if (key % 2 == 0) {
-          name->insert(QStringLiteral("e"));
-        } else {
-          name->backspace();
-        }
-      });
-    }
+    bench.window.typeInto(page->nameField(), 20);
     bench.window.close();
   }
   bench.window.report(state);
@@ -100,7 +71,7 @@ void BM_PackPreviewScreen(benchmark::State& state) {
 BENCHMARK(BM_PackPreviewScreen)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_ExportPackDialogScreen(benchmark::State& state) {
-  PackScreensBench bench(state);
+  BenchScreenService bench(state);
   if (!bench.container) return;
   std::vector<app::SceneInfo> scenes;
   for (int i = 0; i < 200; ++i) {

@@ -18,6 +18,7 @@
 #include <QThread>
 #include <QCoreApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
@@ -26,11 +27,14 @@
 #include <vector>
 
 #include "bench/bench_application.h"
+#include "bench/bench_sign_in.h"
 #include "bench/frame_size.h"
 #include "bench/frame_tail.h"
 #include "platform/state/detached_task.h"
 #include "platform/state/state.h"
 #include "testing/animation_clock.h"
+#include "testing/local_service.h"
+#include "vtt_app/campaigns/campaign_repository.h"
 #include "vtt_app/app/app_settings_notifier.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/kit_test_window.h"
@@ -82,6 +86,20 @@ class BenchScreenWindow {
   }
   void open(const std::function<void()>& change) { frames(change, _opening); }
   void input(const std::function<void()>& change) { frames(change, _input); }
+  // `keys` keystrokes at the end of `field`, a letter and a backspace in turn, each an input.
+  void typeInto(QLineEdit* field, int keys) {
+    field->setFocus();
+    field->end(false);
+    for (int key = 0; key < keys; ++key) {
+      input([&] {
+        if (key % 2 == 0) {
+          field->insert(QStringLiteral("e"));
+        } else {
+          field->backspace();
+        }
+      });
+    }
+  }
 
   // Runs the event loop until `done` holds (at most `limitMs`); each pass that handled something is a frame,
   // drawn and timed into `into`, so the work an answer of the service brings is counted where it lands, and
@@ -144,4 +162,38 @@ class BenchScreenWindow {
   QImage _image{benchFrameSize(), QImage::Format_ARGB32_Premultiplied};
   std::vector<double> _opening;
   std::vector<double> _input;
+};
+
+// A screen benchmark on the local service in this process: the GM signed in (with settings of the
+// benchmark's own) and a new campaign "Bench", and the window; without a container when either failed (the
+// benchmark skipped with the reason).
+struct BenchScreenService {
+  explicit BenchScreenService(benchmark::State& state) {
+    if (!local.start()) {
+      state.SkipWithError("the local service did not start");
+      return;
+    }
+    std::vector<platform::Override> overrides = benchServiceOverrides(local.url());
+    overrides.push_back(benchSettingsOverride());
+    container = std::make_unique<platform::ProviderContainer>(std::move(overrides));
+    if (!benchSignInDev(*container, QStringLiteral("Game Master"))) {
+      state.SkipWithError("the sign-in failed");
+      container.reset();
+      return;
+    }
+    campaign = benchAwait(container->read(app::campaignRepositoryProvider)->create(QStringLiteral("Bench"))).id();
+  }
+
+  // The first widget of the window of that type (and object name).
+  template <class T>
+  T* found(const QString& key = {}) {
+    return key.isEmpty() ? window.window().findChild<T*>() : window.window().findChild<T*>(key);
+  }
+  // Pushes `page` as a route of its own.
+  void push(QWidget* page) { window.stack().push(std::make_unique<app::BrindleRoute>(std::unique_ptr<QWidget>(page))); }
+
+  testing_support::LocalService local;
+  std::unique_ptr<platform::ProviderContainer> container;
+  QString campaign;
+  BenchScreenWindow window;
 };

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <memory>
 
-#include "bench/bench_gm_campaign.h"
 #include "bench/bench_picture.h"
 #include "bench/screen_frames.h"
 #include "vtt_app/settings_page/connected_apps_screen.h"
@@ -21,38 +20,12 @@
 
 namespace {
 
-// The GM signed in on the local service, with the screen window beside.
-struct SettingsBench {
-  explicit SettingsBench(benchmark::State& state) {
-    if (!local.start()) {
-      state.SkipWithError("the local service did not start");
-      return;
-    }
-    std::vector<platform::Override> overrides = benchServiceOverrides(local.url());
-    overrides.push_back(benchSettingsOverride());
-    container = std::make_unique<platform::ProviderContainer>(std::move(overrides));
-    if (!benchSignInDev(*container, QStringLiteral("Game Master"))) {
-      state.SkipWithError("the sign-in failed");
-      container.reset();
-    }
-  }
-
-  template <class T>
-  T* shown() {
-    return window.window().findChild<T*>();
-  }
-
-  testing_support::LocalService local;
-  std::unique_ptr<platform::ProviderContainer> container;
-  BenchScreenWindow window;
-};
-
 void BM_SettingsPageScreen(benchmark::State& state) {
-  SettingsBench bench(state);
+  BenchScreenService bench(state);
   if (!bench.container) return;
   for (auto _ : state) {
     bench.window.open([&] { app::SettingsScreen::open(bench.window.context(), *bench.container, app::SettingsSection::display); });
-    auto* page = bench.shown<app::SettingsScreen>();
+    auto* page = bench.found<app::SettingsScreen>();
     if (!page) return state.SkipWithError("the settings page did not open");
     const int sections = static_cast<int>(page->visible().size());
     for (int step = 0; step < 2 * (sections - 1); ++step) {
@@ -65,25 +38,15 @@ void BM_SettingsPageScreen(benchmark::State& state) {
 BENCHMARK(BM_SettingsPageScreen)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_ProfileScreen(benchmark::State& state) {
-  SettingsBench bench(state);
+  BenchScreenService bench(state);
   if (!bench.container) return;
   for (auto _ : state) {
     bench.window.open([&] { app::ProfileScreen::open(bench.window.context(), *bench.container); });
-    auto* page = bench.shown<app::ProfileScreen>();
+    auto* page = bench.found<app::ProfileScreen>();
     if (!page || !bench.window.openUntil([&] { return page->nameField()->isVisibleTo(page); })) {
       return state.SkipWithError("the profile did not load");
     }
-    page->nameField()->setFocus();
-    page->nameField()->end(false);
-    for (int key = 0; key < 20; ++key) {
-      bench.window.input([&] {
-        if (key % 2 == 0) {
-          page->nameField()->insert(QStringLiteral("e"));
-        } else {
-          page->nameField()->backspace();
-        }
-      });
-    }
+    bench.window.typeInto(page->nameField(), 20);
     bench.window.close();
   }
   bench.window.report(state);
@@ -97,7 +60,7 @@ void benchCropPointer(QWidget* view, QEvent::Type type, QPointF at) {
 }
 
 void BM_PhotoCropScreen(benchmark::State& state) {
-  SettingsBench bench(state);
+  BenchScreenService bench(state);
   if (!bench.container) return;
   const QByteArray photo = benchJpeg(QSize(4000, 3000));
   for (auto _ : state) {
@@ -106,7 +69,7 @@ void BM_PhotoCropScreen(benchmark::State& state) {
     });
     app::PhotoCropDialog* dialog = nullptr;
     if (!bench.window.openUntil([&] {
-          dialog = bench.window.window().findChild<app::PhotoCropDialog*>();
+          dialog = bench.found<app::PhotoCropDialog>();
           return dialog && dialog->view();
         })) {
       return state.SkipWithError("the photo did not decode");
@@ -127,18 +90,16 @@ void BM_PhotoCropScreen(benchmark::State& state) {
 BENCHMARK(BM_PhotoCropScreen)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_ConnectedAppsScreen(benchmark::State& state) {
-  SettingsBench bench(state);
+  BenchScreenService bench(state);
   if (!bench.container) return;
-  const QString campaign = benchAwait(bench.container->read(app::campaignRepositoryProvider)->create(QStringLiteral("Bench"))).id();
   std::vector<QString> grants;
   for (int i = 0; i < 8; ++i) {
     grants.push_back(bench.local.addGrant(QStringLiteral("dev-game-master"), QStringLiteral("Assistant %1").arg(i),
                                           QStringLiteral("127.0.0.1"), {QStringLiteral("library"), QStringLiteral("scenes")},
-                                          {campaign}));
+                                          {bench.campaign}));
   }
   const auto scenesRow = [&] {
-    return bench.window.window().findChild<app::BrindleToggleRow*>(QStringLiteral("connectedApps.grant.") + grants.front() +
-                                                                  QStringLiteral(".scope.book"));
+    return bench.found<app::BrindleToggleRow>(QStringLiteral("connectedApps.grant.") + grants.front() + QStringLiteral(".scope.book"));
   };
   for (auto _ : state) {
     bench.window.open([&] { app::ConnectedAppsScreen::open(bench.window.context(), *bench.container); });

@@ -133,16 +133,25 @@ void BookCoverPicture::resizeEvent(QResizeEvent*) {
 void BookCoverPicture::paintEvent(QPaintEvent*) {
   if (_picture.isNull()) return;
   QPainter painter(this);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  const QRectF box(rect());
-  painter.setClipRect(box);
-  paintPictureCovering(painter, _picture, box);
-  // Darkens the lower part so the title stays readable over any picture.
-  QLinearGradient shade(box.topLeft(), box.bottomLeft());
-  shade.setColorAt(0, QColor(0, 0, 0, 0));
-  shade.setColorAt(0.45, QColor(0, 0, 0, 0));
-  shade.setColorAt(1, QColor(0, 0, 0, 217));
-  painter.fillRect(box, shade);
+  const double ratio = painter.device()->devicePixelRatioF();
+  const QSize pixels = (QSizeF(size()) * ratio).toSize();
+  if (_drawn.size() != pixels || _drawn.devicePixelRatio() != ratio) {
+    _drawn = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    _drawn.setDevicePixelRatio(ratio);
+    _drawn.fill(Qt::transparent);
+    QPainter drawing(&_drawn);
+    drawing.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF box(rect());
+    drawing.setClipRect(box);
+    paintPictureCovering(drawing, _picture, box);
+    // Darkens the lower part so the title stays readable over any picture.
+    QLinearGradient shade(box.topLeft(), box.bottomLeft());
+    shade.setColorAt(0, QColor(0, 0, 0, 0));
+    shade.setColorAt(0.45, QColor(0, 0, 0, 0));
+    shade.setColorAt(1, QColor(0, 0, 0, 217));
+    drawing.fillRect(box, shade);
+  }
+  painter.drawImage(QPointF(0, 0), _drawn);
 }
 
 // ---- the cover page ----

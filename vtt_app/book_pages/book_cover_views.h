@@ -81,6 +81,9 @@ class BookCoverPicture final : public QWidget {
 
  private:
   QImage _picture;
+  // The picture as drawn at the current size (scaled, cropped and shaded), made again only when the size or
+  // the pixel ratio changes: scaling a large picture costs more than a frame, and the fade draws every frame.
+  QImage _drawn;
   qsizetype _bytes;
   QWidget* _title = nullptr;
   QWidget* _board = nullptr;

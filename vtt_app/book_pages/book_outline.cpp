@@ -222,6 +222,7 @@ void BookOutlineRow::rebuildMenu() {
     return BrindleMenuEntry(BrindleMenuItem{.value = static_cast<int>(action), .label = QString::fromUtf8(label), .enabled = enabled});
   };
   std::vector<BrindleMenuEntry> entries;
+  entries.reserve(9);
   entries.push_back(_facts.depth < outlineMaxMenuDepth
                         ? item(OutlineAction::addSection, "Add section")
                         : item(OutlineAction::addSection, "Add section (three levels at most)", false));

@@ -22,6 +22,7 @@
 #include "vtt_app/ui/app_fonts.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/kit_test_window.h"
+#include "vtt_app/ui/picture_decode.h"
 
 namespace app {
 namespace {
@@ -271,6 +272,38 @@ TEST_F(BookPageViews, ASliceShowsItsBandOfTheWholeDrawing) {
   EXPECT_EQ(view->height(), readerPlacedHeight(*view, 528));
   EXPECT_GT(view->height(), 864);
   testing_support::saveSnapshot(page, QStringLiteral("book-page-slice"));
+}
+
+// The picture is kept as drawn for one size: after a resize it must be drawn again for the new box, the same
+// as drawing it straight away would.
+TEST(BookCoverPictureDrawing, CoversItsBoxAsADirectDrawingWouldAtEverySize) {
+  QImage picture(300, 200, QImage::Format_RGB32);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(x % 256, (y * 3) % 256, (x + y) % 256));
+  }
+  const QByteArray bytes = testing_support::encodedImage(picture, "PNG");
+  BookCoverPicture cover(bytes, QStringLiteral("Ash"), std::nullopt);
+  ASSERT_TRUE(cover.decoded());
+  for (const QSize size : {QSize(200, 300), QSize(320, 240), QSize(200, 300)}) {
+    cover.resize(size);
+    const QImage shown = cover.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage expected(size, QImage::Format_RGB32);
+    expected.fill(Qt::black);
+    QPainter painter(&expected);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    paintPictureCovering(painter, picture, QRectF(QPointF(0, 0), QSizeF(size)));
+    painter.end();
+    // Above the shade (which starts at 45 % of the height) and the title: the picture alone.
+    int differing = 0;
+    for (int y = 0; y < size.height() * 4 / 10; ++y) {
+      for (int x = 0; x < size.width(); ++x) {
+        const QRgb a = shown.pixel(x, y);
+        const QRgb b = expected.pixel(x, y);
+        if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 || std::abs(qBlue(a) - qBlue(b)) > 2) ++differing;
+      }
+    }
+    EXPECT_EQ(differing, 0) << size.width() << "x" << size.height();
+  }
 }
 
 TEST(BookCoverLevelLine, SaysOneNumberOrARange) {

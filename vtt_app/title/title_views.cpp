@@ -4,7 +4,6 @@
 #include <QGraphicsBlurEffect>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPaintEvent>
 #include <QPainter>
@@ -35,6 +34,7 @@
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/raised_shadow.h"
 #include "vtt_app/ui/route.h"
+#include "vtt_app/ui/shown_fade.h"
 #include "vtt_app/ui/theme.h"
 #include "vtt_app/ui/view_settings.h"
 
@@ -458,8 +458,8 @@ void TitleSettleIn::showEvent(QShowEvent* event) {
     apply(1);
     return;
   }
-  auto* opacity = new QGraphicsOpacityEffect(this);
-  setGraphicsEffect(opacity);
+  // Only the part on show is faded: the panel of a long page is far taller than the screen.
+  setGraphicsEffect(new ShownFadeEffect(this));
   apply(0);
   _animation = new QVariantAnimation(this);
   _animation->setStartValue(0);
@@ -477,7 +477,7 @@ void TitleSettleIn::apply(double v) {
   // Drawn (1 − v) × 8 lower: the space below the child moves above it.
   const int down = static_cast<int>(std::lround((1 - v) * rise));
   layout()->setContentsMargins(0, down, 0, rise - down);
-  if (auto* opacity = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect())) {
+  if (auto* opacity = qobject_cast<ShownFadeEffect*>(graphicsEffect())) {
     if (v >= 1) {
       setGraphicsEffect(nullptr);  // nothing left to fade: paint the panel directly again
     } else {

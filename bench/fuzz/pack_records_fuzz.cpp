@@ -38,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkProblem(job.error);
     require(job.ended() == (job.state == PackJobState::succeeded || job.state == PackJobState::failed));
   });
-  if (json->is_object()) checkProblem(packProblemIn(*json));
+  // A "code" or "detail" of another type is a reader error, as in the records that hold the problem.
+  if (json->is_object()) fuzz_support::readerErrorsOnly([&] { checkProblem(packProblemIn(*json)); });
   return 0;
 }

@@ -164,7 +164,8 @@ enum class ConflictChoice { keepCampaign, importNew, skip };
 QString conflictChoiceWire(ConflictChoice choice);
 
 // The problem of a failed pack or job: an object under "error" as status 400 with its "code" (default
-// "ERROR") and "detail" (default empty); anything else is none.
+// "ERROR") and "detail" (default empty); anything else is none. A "code" or "detail" that is not text throws
+// base::TypeError, as the records' other fields do.
 std::optional<ApiProblem> packProblemIn(const base::Json& object);
 
 }  // namespace app

@@ -1,8 +1,8 @@
 #pragma once
 // For benchmarks of whole screens: the app's root layers (`KitTestWindow`) at the frame size, shown offscreen,
-// with every animation on a clock of the benchmark's own; a frame is timed from a change to the window drawn
-// whole once at the frame size, and the motions a change starts are run a frame (16 ms) at a time, each frame
-// drawn and timed too. Opening and input are reported apart, each by its p50, p95 and longest frame (the
+// with every animation on a clock of the benchmark's own; a frame is timed from a change to the window's repaint
+// of what it changed (bench/painted_frame.h), and the motions a change starts are run a frame (16 ms) at a time,
+// each frame painted and timed too. Opening and input are reported apart, each by its p50, p95 and longest frame (the
 // goal: both under 16.7 ms):
 //
 //   BenchScreenWindow window;
@@ -30,6 +30,7 @@
 #include "bench/bench_sign_in.h"
 #include "bench/frame_size.h"
 #include "bench/frame_tail.h"
+#include "bench/painted_frame.h"
 #include "platform/state/detached_task.h"
 #include "platform/state/state.h"
 #include "testing/animation_clock.h"
@@ -68,14 +69,11 @@ class BenchScreenWindow {
   QWidget* context() { return stack().routes().front()->page(); }
   testing_support::AnimationClock& clock() { return _clock; }
 
-  // `change`, the events it posted and the window drawn whole once at the frame size; its milliseconds. The
-  // whole window, where the app repaints only what changed: the figures are an upper bound.
+  // `change`, the events it posted and the window's repaint of what changed; its milliseconds.
   double frame(const std::function<void()>& change) {
     const auto start = std::chrono::steady_clock::now();
     if (change) change();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    window().render(&_image);
+    benchPaintFrame(window(), _image);
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
 
@@ -150,6 +148,7 @@ class BenchScreenWindow {
     state.counters["input_p50_ms"] = benchPercentile(_input, 0.5);
     benchReportTail(state, "input_p95_ms", _input);
     state.counters["width"] = benchFrameSize().width();
+    state.counters["whole_frames"] = benchWholeFrames() ? 1 : 0;
   }
 
  private:

@@ -18,6 +18,7 @@
 #include "bench/bench_sample_character.h"
 #include "bench/frame_size.h"
 #include "bench/frame_tail.h"
+#include "bench/painted_frame.h"
 #include "platform/state/state.h"
 #include "vtt_app/characters/character_providers.h"
 #include "vtt_app/characters/characters_controller.h"
@@ -69,8 +70,7 @@ void BM_SheetRebuildLevel20Multiclass(benchmark::State& state) {
     const int before = sheet.derivations();
     const auto start = std::chrono::steady_clock::now();
     list.put(hurt);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    sheet.render(&frame);
+    benchPaintFrame(sheet, frame);
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     if (sheet.derivations() != before + 1) {
       state.SkipWithError("the change did not derive the sheet once");

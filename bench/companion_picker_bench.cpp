@@ -15,6 +15,7 @@
 #include "bench/bench_application.h"
 #include "bench/bench_entries.h"
 #include "bench/frame_tail.h"
+#include "bench/painted_frame.h"
 #include "testing/sample_content.h"
 #include "vtt_app/characters/sheet/companion_picker.h"
 
@@ -55,8 +56,7 @@ void BM_CompanionPickerKeystroke(benchmark::State& state) {
     longer = !longer;
     const auto start = std::chrono::steady_clock::now();
     picker.setSearch(longer ? QStringLiteral("wo") : QStringLiteral("w"));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    picker.render(&frame);
+    benchPaintFrame(picker, frame);
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     benchmark::DoNotOptimize(picker.shown().size());
   }

@@ -17,6 +17,7 @@
 #include "bench/frame_size.h"
 #include "bench/bench_sign_in.h"
 #include "bench/frame_tail.h"
+#include "bench/painted_frame.h"
 #include "bench/local_service_process.h"
 #include "platform/state/state.h"
 #include "vtt_app/content/content_providers.h"
@@ -71,8 +72,7 @@ void BM_ContentLibraryAtSize(benchmark::State& state) {
       }
     }
     if (scenario == 2) page.chooseCategory(odd ? rules::ItemCategory::potion : rules::ItemCategory::weapon);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    page.render(&frame);
+    benchPaintFrame(page, frame);
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }

@@ -18,6 +18,7 @@
 #include "bench/bench_sample_character.h"
 #include "bench/frame_size.h"
 #include "bench/frame_tail.h"
+#include "bench/painted_frame.h"
 #include "platform/state/state.h"
 #include "vtt_app/characters/characters_controller.h"
 #include "vtt_app/characters/wizard/level_up_screen.h"
@@ -50,8 +51,7 @@ void BM_LevelUpRebuildLevel19Multiclass(benchmark::State& state) {
     const rules::CharacterBuild build = *screen.newBuild();
     const auto start = std::chrono::steady_clock::now();
     screen.update(build.copyWith({.gold = build.gold() + 1}));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    screen.render(&frame);
+    benchPaintFrame(screen, frame);
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     if (screen.newBuild()->level() != 20) {
       state.SkipWithError("the screen lost the level");

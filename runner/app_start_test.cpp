@@ -436,6 +436,72 @@ void pressNewContent(app::ContentLibraryScreen& library, rules::ContentKind kind
   add->press();
 }
 
+// What the walks through a new homebrew's editor do alike, over the window and its page stack.
+struct ContentWalk {
+  QWidget& window;
+  app::PageStack& stack;
+
+  // The top page as a `Page`; none while a dialog is up or while it is of another kind.
+  template <class Page>
+  Page* top() const {
+    return stack.current()->isDialog() ? nullptr : qobject_cast<Page*>(stack.current()->page());
+  }
+  // Waits for a wizard with its frame on top, into `wizard`; whether it came.
+  bool awaitWizard(app::content_editors::RulesWizardScreen*& wizard) const {
+    return testing_support::waitUntil([&] {
+      wizard = top<app::content_editors::RulesWizardScreen>();
+      return wizard && wizard->frame();
+    });
+  }
+  // Waits for the page a finished editor lands on, its Edit button shown (and taking presses when `pressable`),
+  // into `page`; whether it came.
+  bool awaitDetailPage(app::ContentDetailScreen*& page, bool pressable) const {
+    return testing_support::waitUntil([&] {
+      page = top<app::ContentDetailScreen>();
+      return page && page->editButton() && page->editButton()->isVisible() &&
+             (!pressable || page->editButton()->isEnabledPress());
+    });
+  }
+  // The window's screenshot `name`, once the last step's motions have run out.
+  void shoot(const char* name) const {
+    QTest::qWait(400);
+    saveWindowScreenshot(window, QString::fromUtf8(name));
+  }
+  // The shown widget named `key` on the top page.
+  QWidget* shown(const char* key) const {
+    for (QWidget* each : stack.current()->page()->findChildren<QWidget*>(QString::fromUtf8(key))) {
+      if (each->isVisible()) return each;
+    }
+    return nullptr;
+  }
+  // The wizard's Next/Finish button: the shown one, else the page's only one.
+  app::BrindleButton* primary() const {
+    if (auto* button = qobject_cast<app::BrindleButton*>(shown("wizard-primary"))) return button;
+    return stack.current()->page()->findChild<app::BrindleButton*>(QStringLiteral("wizard-primary"));
+  }
+  // "Next: …" to the last step, then its Finish.
+  void finish() const {
+    while (primary()->label().startsWith(QStringLiteral("Next: "))) primary()->press();
+    primary()->press();
+  }
+  // From the page of what was stored: back to the library.
+  void leaveFor(app::ContentLibraryScreen& library) const {
+    stack.pop();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == &library; }));
+  }
+  // From the page of what was stored: opened again with its Edit button (`shot` taken), closed, and back to the
+  // library.
+  void editAgainThenLeave(app::ContentDetailScreen& page, const char* shot, app::ContentLibraryScreen& library) const {
+    page.editButton()->press();
+    app::content_editors::RulesWizardScreen* wizard = nullptr;
+    ASSERT_TRUE(awaitWizard(wizard));
+    shoot(shot);
+    wizard->frame()->options().onClose();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == &page; }));
+    ASSERT_NO_FATAL_FAILURE(leaveFor(library));
+  }
+};
+
 // From the homebrew library's Spells tab, "New spell": each step of the spell wizard as it is written
 // ("window-spell-basics", "-casting" with a cone, "-effect" with a save and two other effects, "-lists",
 // "-review"), the gaps dialog open and blocked ("window-spell-gaps", "-gaps-blocked"), the discard question
@@ -445,16 +511,10 @@ void writeANewSpell(QWidget& window, app::PageStack& stack, app::ContentLibraryS
   using app::content_editors::RulesWizardScreen;
   using app::content_editors::SpellRulesController;
   ASSERT_NO_FATAL_FAILURE(pressNewContent(library, rules::ContentKind::spell, QStringLiteral("New spell")));
+  ContentWalk walk{window, stack};
   RulesWizardScreen* wizard = nullptr;
-  ASSERT_TRUE(testing_support::waitUntil([&] {
-    wizard = stack.current()->isDialog() ? nullptr : qobject_cast<RulesWizardScreen*>(stack.current()->page());
-    return wizard && wizard->frame();
-  }));
+  ASSERT_TRUE(walk.awaitWizard(wizard));
   auto& spell = static_cast<SpellRulesController&>(wizard->controller());
-  const auto shoot = [&](const char* name) {
-    QTest::qWait(400);
-    saveWindowScreenshot(window, QString::fromUtf8(name));
-  };
   const auto button = [&](const char* key) {
     return stack.current()->page()->findChild<app::BrindleButton*>(QString::fromUtf8(key));
   };
@@ -470,13 +530,13 @@ void writeANewSpell(QWidget& window, app::PageStack& stack, app::ContentLibraryS
   name->setFocus();
   QTest::keyClicks(name, QStringLiteral("Frost Lance"));
   spell.data()["school"] = "EVOCATION";
-  shoot("window-spell-basics");
+  walk.shoot("window-spell-basics");
   expectTextFits(window, QStringLiteral("the spell editor's first page"));
 
   button("wizard-primary")->press();
   spell.data()["range"] = "Self (15-foot Cone)";
   spell.touched();
-  shoot("window-spell-casting");
+  walk.shoot("window-spell-casting");
 
   base::Json data = spell.data();
   data["description"] = "A cone of biting frost spreads from your hand.";
@@ -491,31 +551,31 @@ void writeANewSpell(QWidget& window, app::PageStack& stack, app::ContentLibraryS
   spell.takeData(data);
   spell.touched();
   button("wizard-primary")->press();
-  shoot("window-spell-effect");
+  walk.shoot("window-spell-effect");
 
   button("wizard-primary")->press();
   spell.data()["classes"] = base::Json::array({"sorcerer", "wizard"});
   spell.touched();
-  shoot("window-spell-lists");
+  walk.shoot("window-spell-lists");
   button("wizard-primary")->press();
-  shoot("window-spell-review");
+  walk.shoot("window-spell-review");
 
   spell.data()["classes"] = base::Json::array();
   spell.touched();
   button("wizard-primary")->press();
   ASSERT_NO_FATAL_FAILURE(inDialog(QStringLiteral("Go back")));
-  shoot("window-spell-gaps");
+  walk.shoot("window-spell-gaps");
   ASSERT_NO_FATAL_FAILURE(closeDialog(QStringLiteral("Go back")));
   spell.setName(QString());
   button("wizard-primary")->press();
   ASSERT_NO_FATAL_FAILURE(inDialog(QStringLiteral("Go back")));
-  shoot("window-spell-gaps-blocked");
+  walk.shoot("window-spell-gaps-blocked");
   ASSERT_NO_FATAL_FAILURE(closeDialog(QStringLiteral("Go back")));
   spell.setName(QStringLiteral("Frost Lance"));
 
   wizard->frame()->options().onClose();
   ASSERT_NO_FATAL_FAILURE(inDialog(QStringLiteral("Discard")));
-  shoot("window-spell-discard");
+  walk.shoot("window-spell-discard");
   ASSERT_NO_FATAL_FAILURE(closeDialog(QStringLiteral("Cancel")));
 
   auto* more = wizard->findChild<app::BrindleMenuButton*>(QStringLiteral("spell-more"));
@@ -527,27 +587,15 @@ void writeANewSpell(QWidget& window, app::PageStack& stack, app::ContentLibraryS
   typed.chop(2);
   text->setPlainText(typed);
   labelled(QStringLiteral("Apply"))->press();
-  shoot("window-spell-json-error");
+  walk.shoot("window-spell-json-error");
   ASSERT_NO_FATAL_FAILURE(closeDialog(QStringLiteral("Cancel")));
 
   spell.data()["classes"] = base::Json::array({"sorcerer", "wizard"});
   spell.touched();
   button("wizard-primary")->press();
   app::ContentDetailScreen* page = nullptr;
-  ASSERT_TRUE(testing_support::waitUntil([&] {
-    page = stack.current()->isDialog() ? nullptr : qobject_cast<app::ContentDetailScreen*>(stack.current()->page());
-    return page && page->editButton() && page->editButton()->isVisible() && page->editButton()->isEnabledPress();
-  }));
-  page->editButton()->press();
-  ASSERT_TRUE(testing_support::waitUntil([&] {
-    wizard = stack.current()->isDialog() ? nullptr : qobject_cast<RulesWizardScreen*>(stack.current()->page());
-    return wizard && wizard->frame();
-  }));
-  shoot("window-spell-edit");
-  wizard->frame()->options().onClose();
-  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == page; }));
-  stack.pop();
-  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == &library; }));
+  ASSERT_TRUE(walk.awaitDetailPage(page, true));
+  ASSERT_NO_FATAL_FAILURE(walk.editAgainThenLeave(*page, "window-spell-edit", library));
 }
 
 // From the Classes tab, "New class": the class wizard on its first step ("window-class-new"), the gaps dialog
@@ -556,19 +604,9 @@ void writeANewSpell(QWidget& window, app::PageStack& stack, app::ContentLibraryS
 void writeANewClass(QWidget& window, app::PageStack& stack, app::ContentLibraryScreen& library) {
   using app::content_editors::RulesWizardScreen;
   ASSERT_NO_FATAL_FAILURE(pressNewContent(library, rules::ContentKind::characterClass, QStringLiteral("New class")));
+  ContentWalk walk{window, stack};
   RulesWizardScreen* wizard = nullptr;
-  const auto wizardShown = [&] {
-    wizard = stack.current()->isDialog() ? nullptr : qobject_cast<RulesWizardScreen*>(stack.current()->page());
-    return wizard && wizard->frame();
-  };
-  ASSERT_TRUE(testing_support::waitUntil(wizardShown));
-  const auto shoot = [&](const char* name) {
-    QTest::qWait(400);
-    saveWindowScreenshot(window, QString::fromUtf8(name));
-  };
-  const auto primary = [&] {
-    return stack.current()->page()->findChild<app::BrindleButton*>(QStringLiteral("wizard-primary"));
-  };
+  ASSERT_TRUE(walk.awaitWizard(wizard));
   const auto labelled = [&](const QString& label) { return shownButtonLabelled(stack, label); };
   const auto inDialog = [&](const QString& label) { ASSERT_NO_FATAL_FAILURE(waitForDialogOffering(stack, label)); };
   auto* field = wizard->findChild<app::content_editors::SpellField*>(QStringLiteral("class-name"));
@@ -576,11 +614,11 @@ void writeANewClass(QWidget& window, app::PageStack& stack, app::ContentLibraryS
   QLineEdit* name = field->lineEdit();
   name->setFocus();
   QTest::keyClicks(name, QStringLiteral("Warden"));
-  shoot("window-class-new");
+  walk.shoot("window-class-new");
 
   wizard->frame()->options().onClose();
   ASSERT_NO_FATAL_FAILURE(inDialog(QStringLiteral("Discard")));
-  shoot("window-class-discard");
+  walk.shoot("window-class-discard");
   labelled(QStringLiteral("Cancel"))->press();
   ASSERT_TRUE(testing_support::waitUntil([&] { return !stack.current()->isDialog(); }));
 
@@ -594,27 +632,21 @@ void writeANewClass(QWidget& window, app::PageStack& stack, app::ContentLibraryS
   ASSERT_NO_FATAL_FAILURE(tap("primary-INT"));
   for (const char* step : {"window-class-proficiencies", "window-class-spellcasting", "window-class-features",
                            "window-class-equipment", "window-class-review"}) {
-    primary()->press();
+    walk.primary()->press();
     if (std::string_view(step) == "window-class-spellcasting") ASSERT_NO_FATAL_FAILURE(tap("casting-yes"));
-    shoot(step);
+    walk.shoot(step);
   }
-  primary()->press();
+  walk.primary()->press();
   ASSERT_NO_FATAL_FAILURE(inDialog(QStringLiteral("Go back")));
-  shoot("window-class-gaps");
+  walk.shoot("window-class-gaps");
   stack.current()->page()->findChild<app::BrindleButton*>(QStringLiteral("finish-anyway"))->press();
   app::ContentDetailScreen* page = nullptr;
   ASSERT_TRUE(testing_support::waitUntil([&] {
-    page = stack.current()->isDialog() ? nullptr : qobject_cast<app::ContentDetailScreen*>(stack.current()->page());
+    page = walk.top<app::ContentDetailScreen>();
     return page && page->editButton() && page->editButton()->isVisible() && page->editButton()->isEnabledPress() &&
            page->findChild<QWidget*>(QStringLiteral("content-entry")) != nullptr;
   }));
-  page->editButton()->press();
-  ASSERT_TRUE(testing_support::waitUntil(wizardShown));
-  shoot("window-class-edit");
-  wizard->frame()->options().onClose();
-  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == page; }));
-  stack.pop();
-  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == &library; }));
+  ASSERT_NO_FATAL_FAILURE(walk.editAgainThenLeave(*page, "window-class-edit", library));
 }
 
 // From the Items tab, "New item": each step of a new magic weapon ("window-item-kind", "-basics", "-weapon" with
@@ -626,20 +658,10 @@ void writeANewClass(QWidget& window, app::PageStack& stack, app::ContentLibraryS
 void writeANewItem(QWidget& window, app::PageStack& stack, app::ContentLibraryScreen& library) {
   using app::content_editors::RulesWizardScreen;
   ASSERT_NO_FATAL_FAILURE(pressNewContent(library, rules::ContentKind::item, QStringLiteral("New item")));
+  ContentWalk walk{window, stack};
   RulesWizardScreen* wizard = nullptr;
-  const auto wizardShown = [&] {
-    wizard = stack.current()->isDialog() ? nullptr : qobject_cast<RulesWizardScreen*>(stack.current()->page());
-    return wizard && wizard->frame();
-  };
-  ASSERT_TRUE(testing_support::waitUntil(wizardShown));
+  ASSERT_TRUE(walk.awaitWizard(wizard));
   auto& item = static_cast<app::content_editors::ItemRulesController&>(wizard->controller());
-  const auto shoot = [&](const char* name) {
-    QTest::qWait(400);
-    saveWindowScreenshot(window, QString::fromUtf8(name));
-  };
-  const auto primary = [&] {
-    return stack.current()->page()->findChild<app::BrindleButton*>(QStringLiteral("wizard-primary"));
-  };
   // Presses a control of the page once it shows (a page builds its controls afresh after a change).
   const auto tap = [&](const char* key) {
     app::BrindlePress* control = nullptr;
@@ -664,10 +686,10 @@ void writeANewItem(QWidget& window, app::PageStack& stack, app::ContentLibrarySc
       }
     }
   };
-  shoot("window-item-kind");
+  walk.shoot("window-item-kind");
   expectTextFits(window, QStringLiteral("the item editor's first page"));
 
-  primary()->press();
+  walk.primary()->press();
   auto* field = wizard->findChild<app::content_editors::SpellField*>(QStringLiteral("item-name"));
   ASSERT_TRUE(field);
   QLineEdit* name = field->lineEdit();
@@ -678,9 +700,9 @@ void writeANewItem(QWidget& window, app::PageStack& stack, app::ContentLibrarySc
   item.draft().data()["cost"] = "15 GP";
   item.draft().data()["weight"] = "3 lb.";
   item.restarted();
-  shoot("window-item-basics");
+  walk.shoot("window-item-basics");
 
-  primary()->press();
+  walk.primary()->press();
   base::Json& weapon = item.draft().data()["weapon"];
   weapon["martial"] = true;
   weapon["damage"] = "1d8";
@@ -693,9 +715,9 @@ void writeANewItem(QWidget& window, app::PageStack& stack, app::ContentLibrarySc
   thrown["versatile"] = "1d10";
   thrown["range"] = base::Json{{"normal", 20}, {"long", 60}};
   item.restarted();
-  shoot("window-item-weapon");
+  walk.shoot("window-item-weapon");
 
-  primary()->press();
+  walk.primary()->press();
   ASSERT_NO_FATAL_FAILURE(tap("magic-yes"));
   ASSERT_NO_FATAL_FAILURE(tap("rarity-RARE"));
   ASSERT_NO_FATAL_FAILURE(tap("bonus-1"));
@@ -710,16 +732,16 @@ void writeANewItem(QWidget& window, app::PageStack& stack, app::ContentLibrarySc
   magic["charges"]["max"] = 3;
   magic["charges"]["recharge"] = "1d3 daily at dawn";
   item.restarted();
-  shoot("window-item-magic");
+  walk.shoot("window-item-magic");
   ASSERT_NO_FATAL_FAILURE(scrollTo("item-modifiers"));
-  shoot("window-item-magic-modifiers");
+  walk.shoot("window-item-magic-modifiers");
 
-  primary()->press();
+  walk.primary()->press();
   ASSERT_TRUE(testing_support::waitUntil(
       [&] { return stack.current()->page()->findChild<QWidget*>(QStringLiteral("review-attack")) != nullptr; }));
-  shoot("window-item-review");
+  walk.shoot("window-item-review");
   ASSERT_NO_FATAL_FAILURE(scrollTo("review-attack"));
-  shoot("window-item-review-attack");
+  walk.shoot("window-item-review-attack");
 
   wizard->frame()->options().onStep(0);
   ASSERT_NO_FATAL_FAILURE(tap("kind-ARMOR"));
@@ -729,7 +751,7 @@ void writeANewItem(QWidget& window, app::PageStack& stack, app::ContentLibrarySc
   armor["base"] = 14;
   armor["stealthDisadvantage"] = true;
   item.restarted();
-  shoot("window-item-armor");
+  walk.shoot("window-item-armor");
 
   wizard->frame()->options().onStep(0);
   ASSERT_NO_FATAL_FAILURE(tap("kind-SHIELD"));
@@ -740,18 +762,16 @@ void writeANewItem(QWidget& window, app::PageStack& stack, app::ContentLibrarySc
   ASSERT_TRUE(testing_support::waitUntil([&] {
     return stack.current()->page()->findChild<QWidget*>(QStringLiteral("shield-armor-mismatch")) != nullptr;
   }));
-  shoot("window-item-shield");
-  while (primary()->label().startsWith(QStringLiteral("Next: "))) primary()->press();
-  primary()->press();
+  walk.shoot("window-item-shield");
+  walk.finish();
   ASSERT_NO_FATAL_FAILURE(inDialog(QStringLiteral("Go back")));
-  shoot("window-item-gaps");
+  walk.shoot("window-item-gaps");
   shownButtonLabelled(stack, QStringLiteral("Go back"))->press();
   ASSERT_TRUE(testing_support::waitUntil([&] { return !stack.current()->isDialog(); }));
 
   wizard->frame()->options().onStep(0);
   ASSERT_NO_FATAL_FAILURE(tap("kind-WEAPON"));
-  while (primary()->label().startsWith(QStringLiteral("Next: "))) primary()->press();
-  primary()->press();
+  walk.finish();
   ASSERT_TRUE(testing_support::waitUntil([&] {
     return stack.current()->isDialog() || !stack.current()->page()->findChild<app::BrindleButton*>(QStringLiteral("wizard-primary"));
   }));
@@ -760,17 +780,8 @@ void writeANewItem(QWidget& window, app::PageStack& stack, app::ContentLibrarySc
     stack.current()->page()->findChild<app::BrindleButton*>(QStringLiteral("finish-anyway"))->press();
   }
   app::ContentDetailScreen* page = nullptr;
-  ASSERT_TRUE(testing_support::waitUntil([&] {
-    page = stack.current()->isDialog() ? nullptr : qobject_cast<app::ContentDetailScreen*>(stack.current()->page());
-    return page && page->editButton() && page->editButton()->isVisible() && page->editButton()->isEnabledPress();
-  }));
-  page->editButton()->press();
-  ASSERT_TRUE(testing_support::waitUntil(wizardShown));
-  shoot("window-item-edit");
-  wizard->frame()->options().onClose();
-  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == page; }));
-  stack.pop();
-  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == &library; }));
+  ASSERT_TRUE(walk.awaitDetailPage(page, true));
+  ASSERT_NO_FATAL_FAILURE(walk.editAgainThenLeave(*page, "window-item-edit", library));
 }
 
 // From the Feats tab, "New feat": each step of a new general feat as it is written ("window-feat-basics",
@@ -781,20 +792,10 @@ void writeANewFeat(QWidget& window, app::PageStack& stack, app::ContentLibrarySc
   using app::content_editors::FeatRulesController;
   using app::content_editors::RulesWizardScreen;
   ASSERT_NO_FATAL_FAILURE(pressNewContent(library, rules::ContentKind::feat, QStringLiteral("New feat")));
+  ContentWalk walk{window, stack};
   RulesWizardScreen* wizard = nullptr;
-  const auto wizardShown = [&] {
-    wizard = stack.current()->isDialog() ? nullptr : qobject_cast<RulesWizardScreen*>(stack.current()->page());
-    return wizard && wizard->frame();
-  };
-  ASSERT_TRUE(testing_support::waitUntil(wizardShown));
+  ASSERT_TRUE(walk.awaitWizard(wizard));
   auto& feat = static_cast<FeatRulesController&>(wizard->controller());
-  const auto shoot = [&](const char* name) {
-    QTest::qWait(400);
-    saveWindowScreenshot(window, QString::fromUtf8(name));
-  };
-  const auto primary = [&] {
-    return stack.current()->page()->findChild<app::BrindleButton*>(QStringLiteral("wizard-primary"));
-  };
   const auto press = [&](const char* key) {
     app::BrindlePress* found = nullptr;
     for (app::BrindlePress* each : stack.current()->page()->findChildren<app::BrindlePress*>(QString::fromUtf8(key))) {
@@ -811,16 +812,16 @@ void writeANewFeat(QWidget& window, app::PageStack& stack, app::ContentLibrarySc
   auto* description = wizard->findChild<app::content_editors::SpellTextBox*>(QStringLiteral("feat-description"));
   ASSERT_TRUE(description);
   description->box()->setPlainText(QStringLiteral("Long nights over old books have sharpened your mind."));
-  shoot("window-feat-basics");
+  walk.shoot("window-feat-basics");
 
-  primary()->press();
+  walk.primary()->press();
   auto* prerequisite = wizard->findChild<app::content_editors::SpellField*>(QStringLiteral("feat-prerequisite"));
   ASSERT_TRUE(prerequisite);
   prerequisite->lineEdit()->setFocus();
   QTest::keyClicks(prerequisite->lineEdit(), QStringLiteral("Intelligence 13+"));
-  shoot("window-feat-requirements");
+  walk.shoot("window-feat-requirements");
 
-  primary()->press();
+  walk.primary()->press();
   QTest::qWait(200);
   ASSERT_NO_FATAL_FAILURE(press("feat-increase"));
   ASSERT_NO_FATAL_FAILURE(press("increase-INT"));
@@ -837,36 +838,27 @@ void writeANewFeat(QWidget& window, app::PageStack& stack, app::ContentLibrarySc
   feat.restarted();
   QTest::qWait(200);
   ASSERT_NO_FATAL_FAILURE(press("benefit-0"));
-  shoot("window-feat-benefits");
+  walk.shoot("window-feat-benefits");
 
-  primary()->press();
+  walk.primary()->press();
   ASSERT_TRUE(testing_support::waitUntil(
       [&] { return stack.current()->page()->findChild<QWidget*>(QStringLiteral("feat-overview")) != nullptr; }));
-  shoot("window-feat-review");
+  walk.shoot("window-feat-review");
 
   feat.data()["benefits"].push_back(rules::newFeature());
   feat.touched();
-  primary()->press();
+  walk.primary()->press();
   ASSERT_NO_FATAL_FAILURE(inDialog(QStringLiteral("Go back")));
-  shoot("window-feat-gaps");
+  walk.shoot("window-feat-gaps");
   shownButtonLabelled(stack, QStringLiteral("Go back"))->press();
   ASSERT_TRUE(testing_support::waitUntil([&] { return !stack.current()->isDialog(); }));
   feat.data()["benefits"].erase(feat.data()["benefits"].size() - 1);
   feat.touched();
 
-  primary()->press();
+  walk.primary()->press();
   app::ContentDetailScreen* page = nullptr;
-  ASSERT_TRUE(testing_support::waitUntil([&] {
-    page = stack.current()->isDialog() ? nullptr : qobject_cast<app::ContentDetailScreen*>(stack.current()->page());
-    return page && page->editButton() && page->editButton()->isVisible() && page->editButton()->isEnabledPress();
-  }));
-  page->editButton()->press();
-  ASSERT_TRUE(testing_support::waitUntil(wizardShown));
-  shoot("window-feat-edit");
-  wizard->frame()->options().onClose();
-  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == page; }));
-  stack.pop();
-  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == &library; }));
+  ASSERT_TRUE(walk.awaitDetailPage(page, true));
+  ASSERT_NO_FATAL_FAILURE(walk.editAgainThenLeave(*page, "window-feat-edit", library));
 }
 // From the Backgrounds tab, "New background": each step of a background as it is written
 // ("window-background-basics", "-abilities" with a fourth ability refused, "-feat" with the option cards of an
@@ -875,51 +867,38 @@ void writeANewFeat(QWidget& window, app::PageStack& stack, app::ContentLibrarySc
 void writeANewBackground(QWidget& window, app::PageStack& stack, app::ContentLibraryScreen& library) {
   using app::content_editors::RulesWizardScreen;
   ASSERT_NO_FATAL_FAILURE(pressNewContent(library, rules::ContentKind::background, QStringLiteral("New background")));
+  ContentWalk walk{window, stack};
   RulesWizardScreen* wizard = nullptr;
-  ASSERT_TRUE(testing_support::waitUntil([&] {
-    wizard = stack.current()->isDialog() ? nullptr : qobject_cast<RulesWizardScreen*>(stack.current()->page());
-    return wizard && wizard->frame();
-  }));
-  const auto shoot = [&](const char* name) {
-    QTest::qWait(400);
-    saveWindowScreenshot(window, QString::fromUtf8(name));
-  };
-  const auto shown = [&](const char* key) -> QWidget* {
-    for (QWidget* each : stack.current()->page()->findChildren<QWidget*>(QString::fromUtf8(key))) {
-      if (each->isVisible()) return each;
-    }
-    return nullptr;
-  };
+  ASSERT_TRUE(walk.awaitWizard(wizard));
   const auto tap = [&](const char* key) {
-    ASSERT_TRUE(testing_support::waitUntil([&] { return qobject_cast<app::BrindlePress*>(shown(key)) != nullptr; }))
+    ASSERT_TRUE(testing_support::waitUntil([&] { return qobject_cast<app::BrindlePress*>(walk.shown(key)) != nullptr; }))
         << key;
-    qobject_cast<app::BrindlePress*>(shown(key))->press();
+    qobject_cast<app::BrindlePress*>(walk.shown(key))->press();
   };
   const auto nameEdit = [&]() -> QLineEdit* {
-    QWidget* field = shown("background-name");
+    QWidget* field = walk.shown("background-name");
     return field ? field->findChild<QLineEdit*>() : nullptr;
   };
-  const auto primary = [&] { return qobject_cast<app::BrindleButton*>(shown("wizard-primary")); };
   ASSERT_TRUE(testing_support::waitUntil([&] { return nameEdit() != nullptr; }));
   nameEdit()->setFocus();
   QTest::keyClicks(nameEdit(), QStringLiteral("Dockhand"));
-  shoot("window-background-basics");
+  walk.shoot("window-background-basics");
 
-  primary()->press();
+  walk.primary()->press();
   for (const char* key : {"ability-STR", "ability-DEX", "ability-CON", "ability-WIS"}) ASSERT_NO_FATAL_FAILURE(tap(key));
-  ASSERT_TRUE(testing_support::waitUntil([&] { return shown("abilities-refused") != nullptr; }));
-  shoot("window-background-abilities");
+  ASSERT_TRUE(testing_support::waitUntil([&] { return walk.shown("abilities-refused") != nullptr; }));
+  walk.shoot("window-background-abilities");
 
   // An Origin feat with a choice of two, made on the spot in the feat editor and granted on its return.
-  primary()->press();
+  walk.primary()->press();
   ASSERT_NO_FATAL_FAILURE(tap("option-custom"));
   RulesWizardScreen* featWizard = nullptr;
   ASSERT_TRUE(testing_support::waitUntil([&] {
-    featWizard = stack.current()->isDialog() ? nullptr : qobject_cast<RulesWizardScreen*>(stack.current()->page());
-    return featWizard && featWizard != wizard && featWizard->frame() && shown("feat-name");
+    featWizard = walk.top<RulesWizardScreen>();
+    return featWizard && featWizard != wizard && featWizard->frame() && walk.shown("feat-name");
   }));
   auto& feat = static_cast<app::content_editors::FeatRulesController&>(featWizard->controller());
-  QLineEdit* featName = shown("feat-name")->findChild<QLineEdit*>();
+  QLineEdit* featName = walk.shown("feat-name")->findChild<QLineEdit*>();
   featName->setFocus();
   QTest::keyClicks(featName, QStringLiteral("Harbour Lore"));
   base::Json benefit = base::Json::parse(R"({"key": "feature", "name": "Lore of the Tides", "levels": [],
@@ -934,8 +913,7 @@ void writeANewBackground(QWidget& window, app::PageStack& stack, app::ContentLib
   feat.added().add(benefits.back());
   for (base::Json& option : benefits.back()["choice"]["options"]) feat.added().add(option);
   feat.restarted();
-  while (primary()->label().startsWith(QStringLiteral("Next: "))) primary()->press();
-  primary()->press();
+  walk.finish();
   ASSERT_TRUE(testing_support::waitUntil([&] {
     return stack.current()->isDialog() || stack.current()->page() == wizard;
   }));
@@ -943,7 +921,7 @@ void writeANewBackground(QWidget& window, app::PageStack& stack, app::ContentLib
     ASSERT_NO_FATAL_FAILURE(waitForDialogOffering(stack, QStringLiteral("Go back")));
     stack.current()->page()->findChild<app::BrindleButton*>(QStringLiteral("finish-anyway"))->press();
   }
-  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == wizard && shown("fixed-none"); }));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == wizard && walk.shown("fixed-none"); }));
   QWidget* sea = nullptr;
   ASSERT_TRUE(testing_support::waitUntil([&] {
     for (QWidget* each : stack.current()->page()->findChildren<QWidget*>()) {
@@ -953,15 +931,15 @@ void writeANewBackground(QWidget& window, app::PageStack& stack, app::ContentLib
     return sea != nullptr;
   }));
   qobject_cast<app::BrindlePress*>(sea)->press();
-  shoot("window-background-feat");
+  walk.shoot("window-background-feat");
 
-  primary()->press();
+  walk.primary()->press();
   for (const char* key : {"skill-ATHLETICS", "skill-PERCEPTION"}) ASSERT_NO_FATAL_FAILURE(tap(key));
-  shoot("window-background-proficiencies");
-  primary()->press();
-  shoot("window-background-equipment");
-  primary()->press();
-  shoot("window-background-review");
+  walk.shoot("window-background-proficiencies");
+  walk.primary()->press();
+  walk.shoot("window-background-equipment");
+  walk.primary()->press();
+  walk.shoot("window-background-review");
 
   // An emptied name blocks the store.
   wizard->frame()->options().onStep(0);
@@ -969,10 +947,9 @@ void writeANewBackground(QWidget& window, app::PageStack& stack, app::ContentLib
   nameEdit()->setFocus();
   nameEdit()->selectAll();
   QTest::keyClick(nameEdit(), Qt::Key_Backspace);
-  while (primary()->label().startsWith(QStringLiteral("Next: "))) primary()->press();
-  primary()->press();
+  walk.finish();
   ASSERT_NO_FATAL_FAILURE(waitForDialogOffering(stack, QStringLiteral("Go back")));
-  shoot("window-background-gaps");
+  walk.shoot("window-background-gaps");
   shownButtonLabelled(stack, QStringLiteral("Go back"))->press();
   ASSERT_TRUE(testing_support::waitUntil([&] { return !stack.current()->isDialog(); }));
 
@@ -980,15 +957,10 @@ void writeANewBackground(QWidget& window, app::PageStack& stack, app::ContentLib
   ASSERT_TRUE(testing_support::waitUntil([&] { return nameEdit() != nullptr; }));
   nameEdit()->setFocus();
   QTest::keyClicks(nameEdit(), QStringLiteral("Dockhand"));
-  while (primary()->label().startsWith(QStringLiteral("Next: "))) primary()->press();
-  primary()->press();
+  walk.finish();
   app::ContentDetailScreen* page = nullptr;
-  ASSERT_TRUE(testing_support::waitUntil([&] {
-    page = stack.current()->isDialog() ? nullptr : qobject_cast<app::ContentDetailScreen*>(stack.current()->page());
-    return page && page->editButton() && page->editButton()->isVisible();
-  }));
-  stack.pop();
-  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == &library; }));
+  ASSERT_TRUE(walk.awaitDetailPage(page, false));
+  ASSERT_NO_FATAL_FAILURE(walk.leaveFor(library));
 }
 
 
@@ -1000,31 +972,18 @@ void writeANewBackground(QWidget& window, app::PageStack& stack, app::ContentLib
 void writeANewSubclass(QWidget& window, app::PageStack& stack, app::ContentLibraryScreen& library) {
   using app::content_editors::RulesWizardScreen;
   ASSERT_NO_FATAL_FAILURE(pressNewContent(library, rules::ContentKind::subclass, QStringLiteral("New subclass")));
+  ContentWalk walk{window, stack};
   RulesWizardScreen* wizard = nullptr;
-  ASSERT_TRUE(testing_support::waitUntil([&] {
-    wizard = stack.current()->isDialog() ? nullptr : qobject_cast<RulesWizardScreen*>(stack.current()->page());
-    return wizard && wizard->frame();
-  }));
-  const auto shoot = [&](const char* name) {
-    QTest::qWait(400);
-    saveWindowScreenshot(window, QString::fromUtf8(name));
-  };
-  const auto shown = [&](const char* key) -> QWidget* {
-    for (QWidget* each : stack.current()->page()->findChildren<QWidget*>(QString::fromUtf8(key))) {
-      if (each->isVisible()) return each;
-    }
-    return nullptr;
-  };
-  const auto primary = [&] { return qobject_cast<app::BrindleButton*>(shown("wizard-primary")); };
+  ASSERT_TRUE(walk.awaitWizard(wizard));
   const auto pickClass = [&](const QString& label) {
     // The page made for the library as it arrives lists the classes.
     app::BrindleSelect* select = nullptr;
     ASSERT_TRUE(testing_support::waitUntil([&] {
-      select = qobject_cast<app::BrindleSelect*>(shown("subclass-class"));
+      select = qobject_cast<app::BrindleSelect*>(walk.shown("subclass-class"));
       return select && !select->menu().entries().empty();
     }));
     QTest::qWait(250);
-    select = qobject_cast<app::BrindleSelect*>(shown("subclass-class"));
+    select = qobject_cast<app::BrindleSelect*>(walk.shown("subclass-class"));
     select->press();
     ASSERT_TRUE(testing_support::waitUntil([&] { return select->menu().list() != nullptr; }));
     app::BrindleMenuList* list = select->menu().list();
@@ -1041,40 +1000,39 @@ void writeANewSubclass(QWidget& window, app::PageStack& stack, app::ContentLibra
     FAIL() << label.toStdString() << " is not among " << labels.join(", ").toStdString();
   };
   ASSERT_NO_FATAL_FAILURE(pickClass(QStringLiteral("Cleric")));
-  QLineEdit* name = shown("subclass-name")->findChild<QLineEdit*>();
+  QLineEdit* name = walk.shown("subclass-name")->findChild<QLineEdit*>();
   ASSERT_TRUE(name);
   name->setFocus();
   QTest::keyClicks(name, QStringLiteral("Domain of Embers"));
-  auto* description = shown("subclass-description")->findChild<QPlainTextEdit*>();
+  auto* description = walk.shown("subclass-description")->findChild<QPlainTextEdit*>();
   ASSERT_TRUE(description);
   description->setFocus();
   QTest::keyClicks(description, QStringLiteral("Priests of the banked fire."));
-  shoot("window-subclass-basics");
+  walk.shoot("window-subclass-basics");
 
-  primary()->press();
-  ASSERT_TRUE(testing_support::waitUntil([&] { return shown("add-subclass-spells") != nullptr; }));
-  qobject_cast<app::BrindleButton*>(shown("add-subclass-spells"))->press();
-  ASSERT_TRUE(testing_support::waitUntil([&] { return shown("feature-name") != nullptr; }));
-  shoot("window-subclass-features");
+  walk.primary()->press();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return walk.shown("add-subclass-spells") != nullptr; }));
+  qobject_cast<app::BrindleButton*>(walk.shown("add-subclass-spells"))->press();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return walk.shown("feature-name") != nullptr; }));
+  walk.shoot("window-subclass-features");
 
-  primary()->press();
-  shoot("window-subclass-review");
+  walk.primary()->press();
+  walk.shoot("window-subclass-review");
 
   wizard->frame()->options().onStep(0);
-  ASSERT_TRUE(testing_support::waitUntil([&] { return shown("subclass-class") != nullptr; }));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return walk.shown("subclass-class") != nullptr; }));
   ASSERT_NO_FATAL_FAILURE(pickClass(QStringLiteral("Fighter")));
-  primary()->press();
-  ASSERT_TRUE(testing_support::waitUntil([&] { return shown("casting-yes") != nullptr; }));
-  qobject_cast<app::content_editors::PickCard*>(shown("casting-yes"))->options().onTap();
-  ASSERT_TRUE(testing_support::waitUntil([&] { return shown("strip-Prepared Spells") != nullptr; }));
-  shoot("window-subclass-fighter-spellcasting");
+  walk.primary()->press();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return walk.shown("casting-yes") != nullptr; }));
+  qobject_cast<app::content_editors::PickCard*>(walk.shown("casting-yes"))->options().onTap();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return walk.shown("strip-Prepared Spells") != nullptr; }));
+  walk.shoot("window-subclass-fighter-spellcasting");
 
-  while (primary()->label().startsWith(QStringLiteral("Next: "))) primary()->press();
-  primary()->press();
+  walk.finish();
   app::ContentDetailScreen* page = nullptr;
   ASSERT_TRUE(testing_support::waitUntil([&] {
-    if (auto* anyway = qobject_cast<app::BrindleButton*>(shown("finish-anyway"))) anyway->press();
-    page = stack.current()->isDialog() ? nullptr : qobject_cast<app::ContentDetailScreen*>(stack.current()->page());
+    if (auto* anyway = qobject_cast<app::BrindleButton*>(walk.shown("finish-anyway"))) anyway->press();
+    page = walk.top<app::ContentDetailScreen>();
     return page && page->editButton() && page->editButton()->isVisible();
   }));
   stack.pop();
@@ -1087,60 +1045,43 @@ void writeANewSubclass(QWidget& window, app::PageStack& stack, app::ContentLibra
 void writeANewSpecies(QWidget& window, app::PageStack& stack, app::ContentLibraryScreen& library) {
   using app::content_editors::RulesWizardScreen;
   ASSERT_NO_FATAL_FAILURE(pressNewContent(library, rules::ContentKind::species, QStringLiteral("New species")));
+  ContentWalk walk{window, stack};
   RulesWizardScreen* wizard = nullptr;
-  ASSERT_TRUE(testing_support::waitUntil([&] {
-    wizard = stack.current()->isDialog() ? nullptr : qobject_cast<RulesWizardScreen*>(stack.current()->page());
-    return wizard && wizard->frame();
-  }));
-  const auto shoot = [&](const char* name) {
-    QTest::qWait(400);
-    saveWindowScreenshot(window, QString::fromUtf8(name));
-  };
-  const auto shown = [&](const char* key) -> QWidget* {
-    for (QWidget* each : stack.current()->page()->findChildren<QWidget*>(QString::fromUtf8(key))) {
-      if (each->isVisible()) return each;
-    }
-    return nullptr;
-  };
+  ASSERT_TRUE(walk.awaitWizard(wizard));
   const auto typeInto = [&](QWidget* field, const QString& text) {
     QLineEdit* edit = field ? field->findChild<QLineEdit*>() : nullptr;
     ASSERT_TRUE(edit);
     edit->setFocus();
     QTest::keyClicks(edit, text);
   };
-  const auto primary = [&] { return qobject_cast<app::BrindleButton*>(shown("wizard-primary")); };
-  ASSERT_NO_FATAL_FAILURE(typeInto(shown("species-name"), QStringLiteral("Tidefolk")));
-  qobject_cast<app::BrindleChip*>(shown("size-SMALL"))->press();
-  ASSERT_NO_FATAL_FAILURE(typeInto(shown("species-size-words"), QStringLiteral("Small or Medium, webbed and sleek")));
-  shoot("window-species-basics");
+  ASSERT_NO_FATAL_FAILURE(typeInto(walk.shown("species-name"), QStringLiteral("Tidefolk")));
+  qobject_cast<app::BrindleChip*>(walk.shown("size-SMALL"))->press();
+  ASSERT_NO_FATAL_FAILURE(typeInto(walk.shown("species-size-words"), QStringLiteral("Small or Medium, webbed and sleek")));
+  walk.shoot("window-species-basics");
 
-  primary()->press();
-  ASSERT_TRUE(testing_support::waitUntil([&] { return shown("add-trait") != nullptr; }));
-  qobject_cast<app::BrindleButton*>(shown("add-trait"))->press();
-  ASSERT_TRUE(testing_support::waitUntil([&] { return shown("feature-name") != nullptr; }));
-  ASSERT_NO_FATAL_FAILURE(typeInto(shown("feature-name"), QStringLiteral("Amphibious")));
-  shoot("window-species-traits");
+  walk.primary()->press();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return walk.shown("add-trait") != nullptr; }));
+  qobject_cast<app::BrindleButton*>(walk.shown("add-trait"))->press();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return walk.shown("feature-name") != nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(typeInto(walk.shown("feature-name"), QStringLiteral("Amphibious")));
+  walk.shoot("window-species-traits");
 
-  primary()->press();
-  ASSERT_TRUE(testing_support::waitUntil([&] { return shown("lineages-yes") != nullptr; }));
-  qobject_cast<app::content_editors::PickCard*>(shown("lineages-yes"))->options().onTap();
-  ASSERT_TRUE(testing_support::waitUntil([&] { return shown("lineage-card") != nullptr; }));
+  walk.primary()->press();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return walk.shown("lineages-yes") != nullptr; }));
+  qobject_cast<app::content_editors::PickCard*>(walk.shown("lineages-yes"))->options().onTap();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return walk.shown("lineage-card") != nullptr; }));
   const QList<QWidget*> cards = stack.current()->page()->findChildren<QWidget*>(QStringLiteral("lineage-card"));
   ASSERT_EQ(cards.size(), 2);
   ASSERT_NO_FATAL_FAILURE(typeInto(cards[0]->findChild<QWidget*>(QStringLiteral("option-name")), QStringLiteral("Reef")));
   ASSERT_NO_FATAL_FAILURE(typeInto(cards[1]->findChild<QWidget*>(QStringLiteral("option-name")), QStringLiteral("Deep")));
-  shoot("window-species-lineages");
+  walk.shoot("window-species-lineages");
 
-  primary()->press();
-  shoot("window-species-review");
-  primary()->press();
+  walk.primary()->press();
+  walk.shoot("window-species-review");
+  walk.primary()->press();
   app::ContentDetailScreen* page = nullptr;
-  ASSERT_TRUE(testing_support::waitUntil([&] {
-    page = stack.current()->isDialog() ? nullptr : qobject_cast<app::ContentDetailScreen*>(stack.current()->page());
-    return page && page->editButton() && page->editButton()->isVisible();
-  }));
-  stack.pop();
-  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == &library; }));
+  ASSERT_TRUE(walk.awaitDetailPage(page, false));
+  ASSERT_NO_FATAL_FAILURE(walk.leaveFor(library));
 }
 
 // "New monster" from the library's Monsters tab: the start-from question and the picker
@@ -1150,54 +1091,45 @@ void writeANewSpecies(QWidget& window, app::PageStack& stack, app::ContentLibrar
 // discard question ("window-monster-discard"); discarded, the library shows again.
 void writeANewMonster(QWidget& window, app::PageStack& stack, app::ContentLibraryScreen& library,
                       testing_support::LocalService& local) {
-  const auto shoot = [&](const char* name) {
-    QTest::qWait(400);
-    saveWindowScreenshot(window, QString::fromUtf8(name));
-  };
-  const auto shown = [&](const char* key) -> QWidget* {
-    for (QWidget* each : stack.current()->page()->findChildren<QWidget*>(QString::fromUtf8(key))) {
-      if (each->isVisible()) return each;
-    }
-    return nullptr;
-  };
+  ContentWalk walk{window, stack};
   const auto tap = [&](const char* key) {
-    ASSERT_TRUE(testing_support::waitUntil([&] { return qobject_cast<app::BrindlePress*>(shown(key)) != nullptr; }))
+    ASSERT_TRUE(testing_support::waitUntil([&] { return qobject_cast<app::BrindlePress*>(walk.shown(key)) != nullptr; }))
         << key;
-    qobject_cast<app::BrindlePress*>(shown(key))->press();
+    qobject_cast<app::BrindlePress*>(walk.shown(key))->press();
   };
   ASSERT_NO_FATAL_FAILURE(pressNewContent(library, rules::ContentKind::monster, QStringLiteral("New monster")));
-  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->isDialog() && shown("start-from-nothing"); }));
-  shoot("window-monster-start-from");
+  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->isDialog() && walk.shown("start-from-nothing"); }));
+  walk.shoot("window-monster-start-from");
   ASSERT_NO_FATAL_FAILURE(tap("start-from-monster"));
-  ASSERT_TRUE(testing_support::waitUntil([&] { return shown("start-from-Goblin") != nullptr; }));
-  shoot("window-monster-picker");
+  ASSERT_TRUE(testing_support::waitUntil([&] { return walk.shown("start-from-Goblin") != nullptr; }));
+  walk.shoot("window-monster-picker");
   ASSERT_NO_FATAL_FAILURE(tap("start-from-Goblin"));
   ASSERT_TRUE(testing_support::waitUntil([&] {
     return !stack.current()->isDialog() &&
            qobject_cast<app::content_editors::MonsterEditorScreenState*>(stack.current()->page()) &&
-           shown("monster-about");
+           walk.shown("monster-about");
   }));
   ASSERT_NO_FATAL_FAILURE(tap("monster-npc"));
-  shoot("window-monster-new");
+  walk.shoot("window-monster-new");
   expectTextFits(window, QStringLiteral("the monster editor's first page"));
   ASSERT_NO_FATAL_FAILURE(tap("part-abilities"));
-  shoot("window-monster-abilities");
+  walk.shoot("window-monster-abilities");
   ASSERT_NO_FATAL_FAILURE(tap("part-actions-0"));
-  shoot("window-monster-attack");
+  walk.shoot("window-monster-attack");
   ASSERT_NO_FATAL_FAILURE(tap("part-kind"));
-  shoot("window-monster-kind");
+  walk.shoot("window-monster-kind");
   ASSERT_NO_FATAL_FAILURE(tap("monster-done"));
   local.setContentFault(testing_support::LocalService::Fault::refused);
   ASSERT_NO_FATAL_FAILURE(tap("monster-save"));
   ASSERT_TRUE(testing_support::waitUntil([&] {
-    auto* line = qobject_cast<QLabel*>(shown("monster-error"));
+    auto* line = qobject_cast<QLabel*>(walk.shown("monster-error"));
     return line && !line->text().isEmpty();
   }));
   local.setContentFault(testing_support::LocalService::Fault::none);
-  shoot("window-monster-error");
+  walk.shoot("window-monster-error");
   ASSERT_NO_FATAL_FAILURE(tap("monster-cancel"));
   ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->isDialog(); }));
-  shoot("window-monster-discard");
+  walk.shoot("window-monster-discard");
   app::BrindleButton* discard = nullptr;
   for (app::BrindleButton* each : stack.current()->page()->findChildren<app::BrindleButton*>()) {
     if (each->isVisible() && each->label() == QStringLiteral("Discard")) discard = each;
@@ -1212,18 +1144,9 @@ void writeANewMonster(QWidget& window, app::PageStack& stack, app::ContentLibrar
 void writeANewCondition(QWidget& window, app::PageStack& stack, app::ContentLibraryScreen& library) {
   using app::content_editors::RulesWizardScreen;
   ASSERT_NO_FATAL_FAILURE(pressNewContent(library, rules::ContentKind::condition, QStringLiteral("New condition")));
+  ContentWalk walk{window, stack};
   RulesWizardScreen* wizard = nullptr;
-  ASSERT_TRUE(testing_support::waitUntil([&] {
-    wizard = stack.current()->isDialog() ? nullptr : qobject_cast<RulesWizardScreen*>(stack.current()->page());
-    return wizard && wizard->frame();
-  }));
-  const auto shoot = [&](const char* name) {
-    QTest::qWait(400);
-    saveWindowScreenshot(window, QString::fromUtf8(name));
-  };
-  const auto primary = [&] {
-    return stack.current()->page()->findChild<app::BrindleButton*>(QStringLiteral("wizard-primary"));
-  };
+  ASSERT_TRUE(walk.awaitWizard(wizard));
   const auto press = [&](const QString& key) {
     app::BrindlePress* found = nullptr;
     for (app::BrindlePress* each : stack.current()->page()->findChildren<app::BrindlePress*>(key)) {
@@ -1240,13 +1163,13 @@ void writeANewCondition(QWidget& window, app::PageStack& stack, app::ContentLibr
   ASSERT_TRUE(description);
   description->box()->setPlainText(QStringLiteral("The marsh gets into you. **Each level** is worse than the last."));
   ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("icon-skull")));
-  shoot("window-condition-basics");
+  walk.shoot("window-condition-basics");
 
-  primary()->press();
+  walk.primary()->press();
   ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("levels-many")));
-  shoot("window-condition-levels");
+  walk.shoot("window-condition-levels");
 
-  primary()->press();
+  walk.primary()->press();
   for (const char* id : {"d20Penalty", "speedReduce"}) {
     ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("add-effect")));
     ASSERT_TRUE(testing_support::waitUntil([&] {
@@ -1256,12 +1179,12 @@ void writeANewCondition(QWidget& window, app::PageStack& stack, app::ContentLibr
     stack.current()->page()->findChild<app::BrindlePress*>(QStringLiteral("effect-") + id)->press();
     ASSERT_TRUE(testing_support::waitUntil([&] { return !stack.current()->isDialog(); }));
   }
-  shoot("window-condition-effects");
+  walk.shoot("window-condition-effects");
 
-  primary()->press();
+  walk.primary()->press();
   ASSERT_TRUE(testing_support::waitUntil(
       [&] { return stack.current()->page()->findChild<QWidget*>(QStringLiteral("condition-sample")) != nullptr; }));
-  shoot("window-condition-review");
+  walk.shoot("window-condition-review");
   wizard->frame()->options().onClose();
   ASSERT_NO_FATAL_FAILURE(waitForDialogOffering(stack, QStringLiteral("Discard")));
   shownButtonLabelled(stack, QStringLiteral("Discard"))->press();

@@ -22,6 +22,10 @@
 // Last, a keystroke in the open first card of a modifier list of 20, one of each catalogue type, from the key to
 // the list refreshed in place and painted offscreen. Goal: p95 under 16.7 ms. And a keystroke in the feature
 // editor's description of a character's own feature copy with 20 modifiers, p95 under 16.7 ms.
+//
+// "Painted" is the frame as the app paints it (bench/painted_frame.h): the shown window's repaint of what the
+// key changed; BRINDLE_BENCH_WHOLE_FRAMES=1 draws the whole window again each frame, the upper bound. The goal
+// of every keystroke: p95 at most 8 ms at 1920 × 1080, p95 and longest under 16.7 ms at 3840 × 2160.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -50,6 +54,7 @@
 #include "bench/bench_settled.h"
 #include "bench/bench_sign_in.h"
 #include "bench/frame_tail.h"
+#include "bench/painted_frame.h"
 #include "bench/local_service_process.h"
 #include "platform/state/state.h"
 #include "vtt_app/characters/wizard/wizard_frame.h"
@@ -223,8 +228,7 @@ void timeSpellPageKeystroke(benchmark::State& state, QWidget& page, QLineEdit* f
     field->selectAll();
     field->insert(typed);
     refresh();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    page.render(&frame);
+    benchPaintFrame(page, frame);
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     if (!stored(typed)) {
       state.SkipWithError("the keystroke did not reach the data");
@@ -373,8 +377,7 @@ void timeWizardKeystroke(benchmark::State& state, QWidget& wizard, QWidget* fiel
     const std::string before = typed();
     const auto start = std::chrono::steady_clock::now();
     QCoreApplication::sendEvent(field, &press);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    wizard.render(&frame);
+    benchPaintFrame(wizard, frame);
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     if (typed() == before) {
       state.SkipWithError("the keystroke did not reach the data");
@@ -836,8 +839,7 @@ void BM_ConditionReviewNameKeystroke(benchmark::State& state) {
     const QString typed = step++ % 2 == 0 ? QStringLiteral("Bog Rots") : QStringLiteral("Bog Rot");
     const auto start = std::chrono::steady_clock::now();
     condition.setName(typed);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    wizard->render(&frame);
+    benchPaintFrame(*wizard, frame);
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     if (condition.key() != (typed.endsWith('s') ? "bog-rots" : "bog-rot")) {
       state.SkipWithError("the key did not follow the name");
@@ -1054,8 +1056,7 @@ void BM_EntryEditorReviewRebuild(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     spell.data()["roll"]["effects"][11]["name"] = typed;
     spell.touched();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    editor->render(&frame);
+    benchPaintFrame(*editor, frame);
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     // The description's line, and the name's while it differs.
     if (editor->diffLines().size() != (typed.size() > 9 ? 2u : 1u)) {

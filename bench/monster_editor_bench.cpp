@@ -4,6 +4,9 @@
 // read, the page refreshed and painted once offscreen in a 720 × 900 view, the editor's stat block area. The inspector's keystroke joins it with
 // the editor page. Goal: p95 under one frame (16.7 ms). Beside it, the inspector's saving throws and skills
 // parts refreshed in place after the same change, as a digit typed into Strength makes them.
+//
+// Each frame is painted as the app paints it (bench/painted_frame.h): the shown window's repaint of what changed;
+// BRINDLE_BENCH_WHOLE_FRAMES=1 draws the whole window again each frame, the upper bound.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -20,6 +23,7 @@
 #include "bench/bench_settled.h"
 #include "bench/frame_size.h"
 #include "bench/frame_tail.h"
+#include "bench/painted_frame.h"
 #include "vtt_app/content_editors/monster_editor/monster_page.h"
 #include "vtt_app/content_editors/monster_editor/monster_part_editors.h"
 #include "vtt_rules/monster_data.h"
@@ -87,8 +91,7 @@ void timeStrengthRefresh(benchmark::State& state, rules::MonsterDraft& draft, QW
     draft.data()["abilities"]["STR"] = strength;
     draft.workOut();
     refresh();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    painted.render(&frame);
+    benchPaintFrame(painted, frame);
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     if (!reached(strength)) {
       state.SkipWithError(missed);
@@ -210,8 +213,7 @@ void BM_MonsterAttackEditorBonusKeystroke(benchmark::State& state) {
     QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + digit, Qt::NoModifier, QString::number(digit));
     const auto start = std::chrono::steady_clock::now();
     QCoreApplication::sendEvent(edit, &key);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    inspector.render(&frame);
+    benchPaintFrame(inspector, frame);
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     const base::Json& entry = draft.data()["actions"][0];
     if (entry["attack"]["bonus"] != digit ||
@@ -309,8 +311,7 @@ void BM_MonsterEditorStrengthKeystroke(benchmark::State& state) {
     } else {
       edit->backspace();
     }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    page.render(&frame);
+    benchPaintFrame(page, frame);
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     const int strength = page.draft().data()["abilities"]["STR"].get<int>();
     const base::Json& attack = page.draft().data()["actions"][0]["attack"];

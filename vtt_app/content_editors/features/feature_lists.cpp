@@ -97,15 +97,13 @@ PickRow::PickRow(QString name, QString note, bool selected, std::function<void()
   setMinimumHeight(kPickRowHeight);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setOnTap(std::move(onTap));
-  setSemantics(BrindleSemantics{.label = _note.isEmpty() ? _name : _name + QStringLiteral(", ") + _note,
-                                .selected = _selected});
+  announce();
 }
 
 void PickRow::setSelected(bool selected) {
   if (selected == _selected) return;
   _selected = selected;
-  setSemantics(BrindleSemantics{.label = _note.isEmpty() ? _name : _name + QStringLiteral(", ") + _note,
-                                .selected = _selected});
+  announce();
   _fade->stop();
   if (BrindleMotion::reduced(this)) {
     _highlight = selected ? 1 : 0;
@@ -120,9 +118,20 @@ void PickRow::setSelected(bool selected) {
 void PickRow::setName(QString name) {
   if (name == _name) return;
   _name = std::move(name);
+  announce();
+  update();
+}
+
+void PickRow::setNote(QString note) {
+  if (note == _note) return;
+  _note = std::move(note);
+  announce();
+  update();
+}
+
+void PickRow::announce() {
   setSemantics(BrindleSemantics{.label = _note.isEmpty() ? _name : _name + QStringLiteral(", ") + _note,
                                 .selected = _selected});
-  update();
 }
 
 QSize PickRow::sizeHint() const { return {200, kPickRowHeight}; }
@@ -486,6 +495,10 @@ void FeaturesPanes::renameOrBuild() {
   for (const auto& [mark, row] : _rows) row->setName(shownName(*markedIn(all, mark), rules::FeatureKind::feature));
 }
 
+void FeaturesPanes::refreshCounters() {
+  if (!_counters || !_counters->refresh()) buildList();
+}
+
 // ----- FeatureTimeline -----
 
 FeatureTimeline::FeatureTimeline(FeatureTimelineOptions options, QWidget* parent)
@@ -590,7 +603,22 @@ PickRow* FeatureTimeline::row(const Json& feature, const QString& note, QWidget*
 
 // ----- CounterList -----
 
-CounterList::CounterList(CounterListOptions options, QWidget* parent) : QWidget(parent) {
+namespace {
+
+// The table's own counters, in order: the columns the list has a row for.
+std::vector<base::Json*> ownCounters(base::Json& data) {
+  std::vector<base::Json*> own;
+  for (Json& col : rules::table(data)) {
+    if (col.is_object() && !rules::isWizardColumn(rules::editedText(col, "name"))) own.push_back(&col);
+  }
+  return own;
+}
+
+QString counterRowKey(const QString& name) { return QStringLiteral("counter-%1").arg(name); }
+
+}  // namespace
+
+CounterList::CounterList(CounterListOptions options, QWidget* parent) : QWidget(parent), _data(options.data) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(8);
@@ -611,21 +639,37 @@ CounterList::CounterList(CounterListOptions options, QWidget* parent) : QWidget(
     inherited->setMinimumHeight(kPickRowHeight);
     layout->addWidget(inherited);
   }
-  bool own = false;
-  for (Json& col : rules::table(*options.data)) {
-    if (!col.is_object() || rules::isWizardColumn(rules::editedText(col, "name"))) continue;
-    own = true;
-    const rules::JsonIdentity mark = rules::markJson(col);
-    const QString name = QString::fromStdString(rules::editedText(col, "name"));
-    auto* pick = new PickRow(name, QString::fromStdString(rules::counterRange(col)), mark == options.selected,
+  for (Json* col : ownCounters(*options.data)) {
+    const rules::JsonIdentity mark = rules::markJson(*col);
+    const QString name = QString::fromStdString(rules::editedText(*col, "name"));
+    auto* pick = new PickRow(name, QString::fromStdString(rules::counterRange(*col)), mark == options.selected,
                              [onSelect = options.onSelect, mark] {
                                if (onSelect) onSelect(mark);
                              },
                              this);
-    pick->setObjectName(QStringLiteral("counter-%1").arg(name));
+    pick->setObjectName(counterRowKey(name));
     layout->addWidget(pick);
+    _rows.emplace_back(mark, pick);
   }
-  if (!own) layout->addWidget(mutedLine(QStringLiteral("Numbers that grow by level, such as Rages: 2 \u2192 6."), this));
+  if (_rows.empty()) {
+    layout->addWidget(mutedLine(QStringLiteral("Numbers that grow by level, such as Rages: 2 \u2192 6."), this));
+  }
+}
+
+bool CounterList::refresh() {
+  const std::vector<Json*> own = ownCounters(*_data);
+  if (own.size() != _rows.size()) return false;
+  for (std::size_t i = 0; i < own.size(); ++i) {
+    if (rules::jsonIdentity(*own[i]) != _rows[i].first) return false;
+  }
+  for (std::size_t i = 0; i < own.size(); ++i) {
+    const QString name = QString::fromStdString(rules::editedText(*own[i], "name"));
+    PickRow* row = _rows[i].second;
+    row->setName(name);
+    row->setNote(QString::fromStdString(rules::counterRange(*own[i])));
+    row->setObjectName(counterRowKey(name));
+  }
+  return true;
 }
 
 // ----- FeaturesPanes -----
@@ -651,7 +695,7 @@ void FeaturesPanes::buildList() {
   _rows = timeline->rows();
   layout->addWidget(timeline);
   layout->addWidget(brindleDivider(list));
-  layout->addWidget(new CounterList({.data = _options.data,
+  layout->addWidget(_counters = new CounterList({.data = _options.data,
                                      .selected = _selected,
                                      .onSelect = [this](rules::JsonIdentity mark) { select(mark); },
                                      .onAdd = [this] { addCounterColumn(); },
@@ -698,7 +742,7 @@ void FeaturesPanes::showEditor() {
                                        .column = mark,
                                        .onChanged =
                                            [this] {
-                                             buildList();
+                                             refreshCounters();
                                              changed();
                                            },
                                        .onRemove =

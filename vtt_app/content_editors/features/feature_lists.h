@@ -53,6 +53,8 @@ class PickRow : public BrindlePress {
   const QString& note() const { return _note; }
   // A new name in place, as a rename while the feature is typed in.
   void setName(QString name);
+  // A new note in place, as a counter's range while its values are typed in.
+  void setNote(QString note);
   bool isSelected() const { return _selected; }
   void setSelected(bool selected);
   QSize sizeHint() const override;
@@ -61,6 +63,8 @@ class PickRow : public BrindlePress {
   void paintPress(QPainter& painter, const BrindlePressState& state) override;
 
  private:
+  void announce();
+
   QString _name, _note;
   bool _selected;
   double _highlight;
@@ -166,6 +170,15 @@ class CounterList : public QWidget {
 
  public:
   explicit CounterList(CounterListOptions options, QWidget* parent = nullptr);
+
+  // The rows' names and ranges from the data in place, while the data has the same counters in the same
+  // order (each keystroke in a counter's name or values); false, changing nothing, when the list must be
+  // made afresh.
+  bool refresh();
+
+ private:
+  base::Json* _data;
+  std::vector<std::pair<rules::JsonIdentity, PickRow*>> _rows;
 };
 
 // The list on one side and the editor on the other, or both in one column when narrow.
@@ -272,6 +285,9 @@ class FeaturesPanes : public ListEditorPanes {
   void renameOrBuild();
   // What the list shows but the names: each feature's mark and levels, and the selection.
   std::string listShape();
+  // After the open counter changed: only the counter rows when the counters stay the same ones, else the
+  // list afresh. Nothing of the timeline shows a counter.
+  void refreshCounters();
   void showEditor() override;
   void changed();
   std::set<std::string> reserved() const;
@@ -279,6 +295,7 @@ class FeaturesPanes : public ListEditorPanes {
   FeaturesPanesOptions _options;
   std::string _shape;
   PickRows _rows;
+  QPointer<CounterList> _counters;
 };
 
 struct FeatureListPanesOptions {

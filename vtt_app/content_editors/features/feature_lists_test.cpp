@@ -295,6 +295,48 @@ TEST(CounterEditorTest, NamesMessagesAndUses) {
   EXPECT_EQ(page.timeline->editor(), nullptr);
 }
 
+// A key in the open counter's name or values changes its row where it stands; the timeline stays as it was,
+// and the counter rows read as a list made afresh reads.
+TEST(CounterEditorTest, TypingChangesItsRowInPlace) {
+  ListsPage page;
+  Json start{{"features", Json::array({named("Rage", Json::parse("[1]"))})}};
+  rules::setColumn(start, "Rages", {"2", "2", "3"});
+  rules::setColumn(start, "Rage Damage", {"+2"});
+  page.showTimeline(start);
+  page.press(QStringLiteral("counter-Rages"));
+  CounterEditor* editor = page.timeline->counterEditor();
+  ASSERT_NE(editor, nullptr);
+  auto* counters = page.find<CounterList>(QString());
+  PickRow* rages = page.find<PickRow>(QStringLiteral("counter-Rages"));
+  PickRow* feature = page.find(QStringLiteral("level-1"))->findChild<PickRow*>();
+  ASSERT_NE(rages, nullptr);
+  const auto counterRows = [&page] {
+    QStringList shown;
+    for (PickRow* row : page.find<CounterList>(QString())->findChildren<PickRow*>()) {
+      shown << row->objectName() + QStringLiteral(": ") + row->note();
+    }
+    return shown;
+  };
+
+  page.type(editor->strip()->cell(3), QStringLiteral("6"));
+  page.paste(editor->nameField()->lineEdit(), QStringLiteral("Fury"));
+  EXPECT_EQ(page.data["table"][0]["name"], "Fury");
+  EXPECT_EQ(page.find<CounterList>(QString()), counters) << "the same list";
+  EXPECT_EQ(page.find<PickRow>(QStringLiteral("counter-Fury")), rages) << "the same row";
+  EXPECT_EQ(page.find(QStringLiteral("level-1"))->findChild<PickRow*>(), feature) << "the timeline kept";
+  EXPECT_TRUE(rages->isSelected());
+  const QStringList typed = counterRows();
+  EXPECT_EQ(typed, (QStringList{QStringLiteral("counter-Fury: 2 \u2192 6"), QStringLiteral("counter-Rage Damage: +2")}));
+  page.timeline->refresh();
+  EXPECT_EQ(counterRows(), typed) << "as made afresh";
+  EXPECT_NE(page.find<CounterList>(QString()), counters);
+
+  // Another counter is a list of another shape: made afresh, the new one selected.
+  page.press(QStringLiteral("add-counter"));
+  EXPECT_EQ(counterRows().size(), 3);
+  EXPECT_TRUE(page.find<PickRow>(QStringLiteral("counter-Counter"))->isSelected());
+}
+
 TEST(FeatureListPanesTest, TraitsAndBenefits) {
   ListsPage page;
   Json data{{"traits", Json::array({named("Darkvision", Json::array()), named("  ", Json::parse("[3]"))})}};

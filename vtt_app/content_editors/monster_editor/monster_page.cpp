@@ -341,6 +341,12 @@ void MonsterEntryTarget::showGrip() {
   _grip->setVisible(hovered() || selected() || _grip->dragging());
 }
 
+QSize MonsterEntryTarget::sizeHint() const {
+  if (width() <= 0) return MonsterTarget::sizeHint();
+  const QMargins own = contentsMargins();
+  return {layout()->sizeHint().width() + own.left() + own.right(), heightForWidth(width())};
+}
+
 void MonsterEntryTarget::setDropLine(bool shown) {
   if (shown == _dropLine) return;
   _dropLine = shown;

@@ -338,6 +338,9 @@ class MonsterEntryTarget final : public MonsterTarget {
   bool gripShown() const;
   void setDropLine(bool shown);
   bool dropLine() const { return _dropLine; }
+  // Its height at the width it has once it has one: the layout's own hint asks the paragraph at the hint's
+  // width, which shapes a changed paragraph a second time (a key in Strength rewrites every attack line).
+  QSize sizeHint() const override;
 
   // "Bite.", "Multiattack.", "Unnamed action."; the description without "**".
   static QString shownName(const rules::StatBlockEntry& entry, rules::MonsterSection section);

@@ -290,6 +290,34 @@ TEST_F(MonsterPageOnScreen, APickedPartIsOutlinedInGoldAndARefreshKeepsEveryTarg
   snapshot("monster-page-hover");
 }
 
+// A shown row's size hint is its height at the width it has, and a row whose text grows or shrinks in place
+// lays the page out as a page made afresh with that text does.
+TEST_F(MonsterPageOnScreen, AnEntryRewrittenInPlaceLaysOutAsAPageMadeAfresh) {
+  show(pageDragon());
+  const auto rows = [this] {
+    std::vector<QRect> placed;
+    for (MonsterEntryTarget* row : page->findChildren<MonsterEntryTarget*>()) {
+      if (row->isVisible()) placed.push_back(QRect(row->mapTo(page, QPoint()), row->size()));
+    }
+    return placed;
+  };
+  const QString longer = QString(QStringLiteral(" It rakes again and again.")).repeated(30);
+  for (const QString& tail : {longer, QString()}) {
+    base::Json data = pageDragon();
+    data["actions"][1]["description"] = data["actions"][1]["description"].get<std::string>() + tail.toStdString();
+    draft->data()["actions"][1]["description"] = data["actions"][1]["description"];
+    refresh();
+    MonsterEntryTarget* rend = entry(1, MonsterSection::actions);
+    EXPECT_EQ(rend->sizeHint().height(), rend->height());
+    EXPECT_EQ(rend->sizeHint().width(), entry(0, MonsterSection::actions)->sizeHint().width());
+    const std::vector<QRect> inPlace = rows();
+    const int pageHeight = page->height();
+    show(data);
+    EXPECT_EQ(rows(), inPlace) << tail.size();
+    EXPECT_EQ(page->height(), pageHeight) << tail.size();
+  }
+}
+
 TEST_F(MonsterPageOnScreen, LegendaryActionsAppearWithTheirFirstEntryAndEntriesComeAndGo) {
   base::Json data = pageDragon();
   data.erase("legendaryActions");

@@ -30,6 +30,7 @@
 #include "vtt_app/book/book_tab_controller.h"
 #include "vtt_app/book/run_guide.h"
 #include "vtt_app/book_pages/book_tab.h"
+#include "vtt_app/book_pages/book_tab_testing.h"
 #include "vtt_app/book_pages/revealable_block.h"
 #include "vtt_app/book_pages/table_book_tabs.h"
 #include "vtt_app/chat/chat_log_list.h"
@@ -64,12 +65,6 @@ using testing_support::waitUntil;
 constexpr auto stepBound = 10s;
 const tabletop::WorldPoint doorMiddle(300, 300);
 
-std::vector<platform::Override> walkBookTabs() {
-  std::vector<platform::Override> overrides;
-  overrides.push_back(platform::override(tableBookViewsProvider, [](platform::Ref&) { return withBookTabs(tableBookViews()); }));
-  return overrides;
-}
-
 // Lets the events run for about that long: the walk's own pace, which no result depends on.
 void letRun(int ms) {
   const QDeadlineTimer until(ms);
@@ -103,8 +98,8 @@ class BookTabWalk {
  public:
   explicit BookTabWalk(bool withChat = false) : withChat(withChat) {
     EXPECT_TRUE(local.start());
-    tables = std::make_unique<testing_support::TwoTables>(local.url(), QSize(1280, 800), walkBookTabs(),
-                                                          walkBookTabs());
+    tables = std::make_unique<testing_support::TwoTables>(local.url(), QSize(1280, 800), bookTabViewsOverride(),
+                                                          bookTabViewsOverride());
   }
 
   // The mid-fight state: a door chosen by a click, a token in a running round, the Book tab open.
@@ -162,14 +157,8 @@ class BookTabWalk {
     const std::optional<tabletop::SceneModel>& scene = gm().game().scene().value();
     return scene ? gm().session().state().value().encounterOn(scene->id()) : nullptr;
   }
-  BookTab* tab() const {
-    QWidget* panel = tables->gmTable->sidebar().panelOf(QStringLiteral("Book"));
-    return panel ? qobject_cast<BookTab*>(panel) : nullptr;
-  }
-  const Book* book() const {
-    const platform::AsyncValue<Book>& value = tables->gm.read(bookProvider(id()));
-    return value.value() ? &*value.value() : nullptr;
-  }
+  BookTab* tab() const { return bookTabOf(*tables->gmTable); }
+  const Book* book() const { return heldBook(tables->gm, id()); }
   template <class T = QWidget>
   std::vector<T*> shownInTab(const QString& prefix) const {
     std::vector<T*> shown;

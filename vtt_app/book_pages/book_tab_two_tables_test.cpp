@@ -12,6 +12,7 @@
 #include "vtt_app/book/book_controller.h"
 #include "vtt_app/book/journal_controller.h"
 #include "vtt_app/book_pages/book_tab.h"
+#include "vtt_app/book_pages/book_tab_testing.h"
 #include "vtt_app/book_pages/journal_tab.h"
 #include "vtt_app/book_pages/revealable_block.h"
 #include "vtt_app/book_pages/table_book_tabs.h"
@@ -32,12 +33,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::await;
 using testing_support::waitUntil;
-
-std::vector<platform::Override> bookTabViewsOverride() {
-  std::vector<platform::Override> overrides;
-  overrides.push_back(platform::override(tableBookViewsProvider, [](platform::Ref&) { return withBookTabs(tableBookViews()); }));
-  return overrides;
-}
 
 class BookTabAtTwoTables : public ::testing::Test {
  protected:
@@ -66,10 +61,7 @@ class BookTabAtTwoTables : public ::testing::Test {
     ASSERT_TRUE(waitUntil([&] { return gmTab() != nullptr; }, 5s));
   }
   QString id() const { return tables->campaign->id(); }
-  BookTab* gmTab() const {
-    QWidget* panel = tables->gmTable->sidebar().panelOf(QStringLiteral("Book"));
-    return panel ? qobject_cast<BookTab*>(panel) : nullptr;
-  }
+  BookTab* gmTab() const { return bookTabOf(*tables->gmTable); }
   JournalTab* playerJournal() const {
     QWidget* panel = tables->playerTable->sidebar().panelOf(QStringLiteral("Journal"));
     return panel ? qobject_cast<JournalTab*>(panel) : nullptr;

@@ -16,6 +16,7 @@
 #include "vtt_app/book/book_tab_controller.h"
 #include "vtt_app/book/run_guide.h"
 #include "vtt_app/book_pages/book_tab.h"
+#include "vtt_app/book_pages/book_tab_testing.h"
 #include "vtt_app/book_pages/revealable_block.h"
 #include "vtt_app/book_pages/table_book_tabs.h"
 #include "vtt_app/realtime/campaign_session.h"
@@ -40,18 +41,12 @@ using testing_support::waitUntil;
 
 constexpr auto guideBound = 10s;
 
-std::vector<platform::Override> bookTabsOverride() {
-  std::vector<platform::Override> overrides;
-  overrides.push_back(platform::override(tableBookViewsProvider, [](platform::Ref&) { return withBookTabs(tableBookViews()); }));
-  return overrides;
-}
-
 class RunGuideAtTwoTables : public ::testing::Test {
  protected:
   RunGuideAtTwoTables() {
     EXPECT_TRUE(local.start());
-    tables = std::make_unique<testing_support::TwoTables>(local.url(), QSize(1280, 800), bookTabsOverride(),
-                                                          bookTabsOverride());
+    tables = std::make_unique<testing_support::TwoTables>(local.url(), QSize(1280, 800), bookTabViewsOverride(),
+                                                          bookTabViewsOverride());
   }
   void SetUp() override {
     await(tables->open(QStringLiteral("Crypt entrance")), 20s);
@@ -64,14 +59,8 @@ class RunGuideAtTwoTables : public ::testing::Test {
   }
   SceneTableScreen& gm() { return *tables->gmTable; }
   QString id() const { return tables->campaign->id(); }
-  BookTab* tab() const {
-    QWidget* panel = tables->gmTable->sidebar().panelOf(QStringLiteral("Book"));
-    return panel ? qobject_cast<BookTab*>(panel) : nullptr;
-  }
-  const Book* book() const {
-    const platform::AsyncValue<Book>& value = tables->gm.read(bookProvider(id()));
-    return value.value() ? &*value.value() : nullptr;
-  }
+  BookTab* tab() const { return bookTabOf(*tables->gmTable); }
+  const Book* book() const { return heldBook(tables->gm, id()); }
   // The shown widget of that key in the tab: one made again leaves the old one hidden until it goes.
   template <class T = QWidget>
   T* inTab(const QString& key) const {

@@ -202,6 +202,29 @@ TEST(BrindleToast, RisesAsItEntersUnlessMotionIsReduced) {
   EXPECT_DOUBLE_EQ(fading->dropNow(), 0);
 }
 
+// Once a toast has left, the overlay has nothing on show and hides; the next toast must bring it back, and
+// stand where it can be pressed.
+TEST(BrindleToast, TheToastAfterOneThatLeftIsOnScreenAndPressable) {
+  ToastWindow window;
+  QPointer<BrindleToast> first = BrindleToast::show(window.page, "Pinned B3", std::nullopt, 50);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !first; }, 2000));
+  Overlay* overlay = Overlay::of(window.page);
+  ASSERT_TRUE(overlay);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !overlay->isVisible(); }, 2000)) << "nothing on show";
+
+  bool pressed = false;
+  QPointer<BrindleToast> second =
+      BrindleToast::show(window.page, "Pinned C4", BrindleToastAction{"Reveal now", [&] { pressed = true; }});
+  ASSERT_TRUE(second);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return second->isVisible() && overlay->isVisible(); }, 2000));
+  const QPoint centre = second->actionButton()->mapTo(&window.kit.window(), second->actionButton()->rect().center());
+  QWidget* under = window.kit.window().childAt(centre);
+  EXPECT_TRUE(under == second->actionButton() || second->actionButton()->isAncestorOf(under))
+      << "the button takes the press there";
+  QTest::mouseClick(second->actionButton(), Qt::LeftButton);
+  EXPECT_TRUE(pressed);
+}
+
 TEST(BrindleToast, EachOverlayShowsItsOwnToast) {
   ToastWindow one;
   ToastWindow two;

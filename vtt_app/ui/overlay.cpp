@@ -136,6 +136,10 @@ bool Overlay::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
+    // An entry shown while the overlay is hidden (it hides with nothing on show) gets no Show event, nor its
+    // moves: only these come, and the overlay must show again for it.
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
       if (watched->isWidgetType() && watched->parent() == this && contains(static_cast<QWidget*>(watched)))
         updateMask();
       break;

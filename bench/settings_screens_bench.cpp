@@ -2,12 +2,14 @@
 // the settings page (opened, then the sections stepped through with the arrow keys), the profile page
 // (opened, then keystrokes in the name), the photo crop (the dialog opened on a 4000 × 3000 photo, then a
 // drag of the crop, a frame per pointer move) and the connected apps page of 8 assistants (opened, then a
-// scope switched, until the service's answer is shown). Each frame is timed from the change to the window
-// drawn whole (bench/screen_frames.h); the goal is under 16.7 ms, p95 and longest, opening and input both.
+// scope switched, until the service's answer is shown). Each frame is timed from the change to the window's
+// repaint of what changed (bench/screen_frames.h); the goal is under 16.7 ms, p95 and longest, opening and
+// input both.
 #include <benchmark/benchmark.h>
 
 #include <QMouseEvent>
 #include <QLineEdit>
+#include <chrono>
 #include <memory>
 
 #include "bench/bench_picture.h"
@@ -17,11 +19,30 @@
 #include "vtt_app/settings_page/profile_screen.h"
 #include "vtt_app/settings_page/settings_screen.h"
 #include "vtt_app/ui/brindle_row.h"
+#include "vtt_app/updates/latest_update.h"
 
 namespace {
 
+// The screen service with the app's update checks put off past the benchmark's end: the about section
+// starts them (the first a few seconds on), and a benchmark asks nothing of the internet. The container is
+// made again with that setting and the GM signed in on it.
+struct BenchSettingsService : BenchScreenService {
+  explicit BenchSettingsService(benchmark::State& state) : BenchScreenService(state) {
+    if (!container) return;
+    std::vector<platform::Override> overrides = benchServiceOverrides(local.url());
+    overrides.push_back(benchSettingsOverride());
+    overrides.push_back(
+        platform::override(app::updateScheduleProvider, app::UpdateSchedule{.first = std::chrono::hours(24)}));
+    container = std::make_unique<platform::ProviderContainer>(std::move(overrides));
+    if (!benchSignInDev(*container, QStringLiteral("Game Master"))) {
+      state.SkipWithError("the sign-in failed");
+      container.reset();
+    }
+  }
+};
+
 void BM_SettingsPageScreen(benchmark::State& state) {
-  BenchScreenService bench(state);
+  BenchSettingsService bench(state);
   if (!bench.container) return;
   for (auto _ : state) {
     bench.window.open([&] { app::SettingsScreen::open(bench.window.context(), *bench.container, app::SettingsSection::display); });

@@ -25,7 +25,8 @@ const KeyCapStyle& KeyCapStyle::of(KeyCapSize size) {
   return size == KeyCapSize::small ? small : normal;
 }
 
-KeyCap::KeyCap(QString text, KeyCapSize size, QWidget* parent) : QWidget(parent), _text(std::move(text)), _size(size) {
+KeyCap::KeyCap(QString text, KeyCapSize size, QWidget* parent)
+    : QWidget(parent), _text(std::move(text)), _size(size), _width(widthOf(_text, _size)) {
   setAccessibleName(_text);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -52,7 +53,7 @@ int KeyCap::paint(QPainter& painter, QPointF topLeft, const QString& text, KeyCa
   return width;
 }
 
-QSize KeyCap::sizeHint() const { return {widthOf(_text, _size), KeyCapStyle::of(_size).height}; }
+QSize KeyCap::sizeHint() const { return {_width, KeyCapStyle::of(_size).height}; }
 
 void KeyCap::paintEvent(QPaintEvent*) {
   QPainter painter(this);

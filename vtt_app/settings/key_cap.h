@@ -51,6 +51,7 @@ class KeyCap final : public QWidget {
  private:
   QString _text;
   KeyCapSize _size;
+  int _width;  // measured once: the text and its style never change
 };
 
 }  // namespace app

@@ -2,9 +2,12 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "vtt_app/app/app_settings_notifier.h"
 #include "vtt_app/feedback/feedback_api.h"
@@ -170,6 +173,112 @@ AccessibilitySection::AccessibilitySection(platform::ProviderContainer& containe
 
 namespace {
 
+// A shortcut's description, plain, wrapped at word ends, with the GM mark after its last word in the small
+// secondary style. Laid out once per width by a text layout of its own: the table's many rows are asked
+// their heights for several widths on every layout pass, and a rich-text label lays out a whole document
+// for each.
+class ShortcutDescription : public QLabel {
+ public:
+  ShortcutDescription(const QString& description, bool gmOnly, QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setText(description);
+    const TextStyle& body = appTheme().text.bodyMedium;
+    setFont(body.font());
+    QPalette colours = palette();
+    colours.setColor(QPalette::WindowText, body.color);
+    setPalette(colours);
+    _layout.setFont(font());
+    if (gmOnly) {
+      const QString mark = QStringLiteral("\u00a0\u00a0GM");
+      _layout.setText(description + mark);
+      QTextCharFormat small;
+      QFont markFont = font();
+      markFont.setPixelSize(appTheme().text.bodySmall.size);
+      small.setFont(markFont);
+      small.setForeground(palette::secondary);
+      _layout.setFormats({{.start = static_cast<int>(description.size()), .length = static_cast<int>(mark.size()), .format = small}});
+    } else {
+      _layout.setText(description);
+    }
+    QTextOption wrap(Qt::AlignLeft);
+    wrap.setWrapMode(QTextOption::WordWrap);
+    _layout.setTextOption(wrap);
+  }
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return extentAt(width).height; }
+  // One line, as far as eighty characters go, as a wrapped label asks.
+  QSize sizeHint() const override {
+    const int width = std::min(oneLine().widest, 80 * fontMetrics().averageCharWidth());
+    return {width, heightForWidth(width)};
+  }
+  // As narrow as the widest word, as high as one line.
+  QSize minimumSizeHint() const override { return {wordPerLine().widest, oneLine().height}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const QRect box = contentsRect();
+    if (_laidOutAt != box.width()) layOut(box.width());
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    const qreal high = extentAt(box.width()).height;
+    _layout.draw(&painter, QPointF(box.left(), box.top() + std::max<qreal>(0, (box.height() - high) / 2)));
+  }
+
+ private:
+  struct Extent {
+    int width = 0;   // asked
+    int height = 0;
+    int widest = 0;  // the widest line's text
+  };
+  // The text laid out at `width`; its extent.
+  Extent layOut(int width) const {
+    _laidOutAt = width;
+    qreal height = 0;
+    qreal widest = 0;
+    _layout.beginLayout();
+    while (true) {
+      QTextLine line = _layout.createLine();
+      if (!line.isValid()) break;
+      line.setLeadingIncluded(true);
+      line.setLineWidth(width);
+      line.setPosition(QPointF(0, height));
+      height += line.height();
+      widest = std::max(widest, line.naturalTextWidth());
+    }
+    _layout.endLayout();
+    return {.width = width, .height = static_cast<int>(std::ceil(height)), .widest = static_cast<int>(std::ceil(widest))};
+  }
+  // The text on one line, measured once: it answers for every width it fits in; and each word on a line
+  // of its own, the least width.
+  const Extent& oneLine() const {
+    if (!_oneLine) _oneLine = layOut(QWIDGETSIZE_MAX / 4);
+    return *_oneLine;
+  }
+  const Extent& wordPerLine() const {
+    if (!_wordPerLine) _wordPerLine = layOut(0);
+    return *_wordPerLine;
+  }
+  // The extent at `width`, the few other widths a layout pass asks for kept.
+  Extent extentAt(int width) const {
+    if (width >= oneLine().widest) return {.width = width, .height = oneLine().height, .widest = oneLine().widest};
+    if (width <= 0) return wordPerLine();
+    for (const Extent& known : _extents) {
+      if (known.width == width) return known;
+    }
+    if (_extents.size() == 8) _extents.erase(_extents.begin());
+    _extents.push_back(layOut(width));
+    return _extents.back();
+  }
+
+  mutable QTextLayout _layout;
+  mutable int _laidOutAt = -1;
+  mutable std::optional<Extent> _oneLine;
+  mutable std::optional<Extent> _wordPerLine;
+  mutable std::vector<Extent> _extents;
+};
+
 // One row of the shortcut table: the description (with the GM mark) and its key caps.
 QWidget* shortcutSectionRow(const AppShortcut& shortcut, QWidget* parent) {
   auto* row = new QWidget(parent);
@@ -178,20 +287,7 @@ QWidget* shortcutSectionRow(const AppShortcut& shortcut, QWidget* parent) {
   auto* line = new QHBoxLayout(row);
   line->setContentsMargins(0, 4, 0, 4);
   line->setSpacing(16);
-  auto* text = new QLabel(row);
-  text->setTextFormat(Qt::RichText);
-  text->setWordWrap(true);
-  QString html = shortcut.description.toHtmlEscaped();
-  if (shortcut.gmOnly) {
-    html += QStringLiteral("<span style=\"font-size:%1px; color:%2;\">&nbsp;&nbsp;GM</span>")
-                .arg(appTheme().text.bodySmall.size)
-                .arg(palette::secondary.name());
-  }
-  text->setText(html);
-  text->setFont(appTheme().text.bodyMedium.font());
-  QPalette colours = text->palette();
-  colours.setColor(QPalette::WindowText, appTheme().text.bodyMedium.color);
-  text->setPalette(colours);
+  auto* text = new ShortcutDescription(shortcut.description, shortcut.gmOnly, row);
   text->setAccessibleName(shortcut.description + (shortcut.gmOnly ? QStringLiteral(", GM") : QString()));
   line->addWidget(text, 1);
   auto* caps = new QHBoxLayout;

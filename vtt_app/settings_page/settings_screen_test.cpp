@@ -6,12 +6,15 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <memory>
 
 #include "testing/await.h"
 #include "testing/local_service_users.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/app/app_settings_notifier.h"
 #include "vtt_app/feedback/feedback_api.h"
+#include "vtt_app/settings/app_shortcut.h"
 #include "vtt_app/settings/key_cap.h"
 #include "vtt_app/settings_page/display_sections.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -21,6 +24,8 @@
 #include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/ui/kit_test_window.h"
 #include "vtt_app/ui/page_stack.h"
+#include "vtt_app/ui/palette.h"
+#include "vtt_app/ui/theme.h"
 
 namespace app {
 namespace {
@@ -258,6 +263,63 @@ TEST_F(SettingsSignedInTest, TheShortcutsListEveryPlaceAndTheInboxOnlyForAnAdmin
     QTest::qWait(30);
     testing_support::saveSnapshot(section, admin ? QStringLiteral("settings-shortcuts-admin")
                                                  : QStringLiteral("settings-shortcuts-player"));
+  }
+}
+
+// A shortcut's description as a rich-text label lays it out, the GM mark in its small secondary span.
+std::unique_ptr<QLabel> richDescription(const AppShortcut& shortcut) {
+  auto label = std::make_unique<QLabel>();
+  label->setTextFormat(Qt::RichText);
+  label->setWordWrap(true);
+  QString html = shortcut.description.toHtmlEscaped();
+  if (shortcut.gmOnly) {
+    html += QStringLiteral("<span style=\"font-size:%1px; color:%2;\">&nbsp;&nbsp;GM</span>")
+                .arg(appTheme().text.bodySmall.size)
+                .arg(palette::secondary.name());
+  }
+  label->setText(html);
+  label->setFont(appTheme().text.bodyMedium.font());
+  QPalette colours = label->palette();
+  colours.setColor(QPalette::WindowText, appTheme().text.bodyMedium.color);
+  label->setPalette(colours);
+  return label;
+}
+
+// What `widget` paints itself at `size`, without the background of the window it is in.
+QImage drawnAt(QWidget& widget, QSize size) {
+  widget.resize(size);
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  widget.render(&image, {}, {}, QWidget::DrawChildren);
+  return image;
+}
+
+TEST_F(SettingsSignedInTest, AShortcutsDescriptionWrapsAndDrawsAsItsRichTextDid) {
+  platform::ProviderContainer& container = signedIn(QStringLiteral("Pat"));
+  ShortcutsSection section(container);
+  const std::vector<QLabel*> labels = [&] {
+    std::vector<QLabel*> found;
+    for (QWidget* row : section.findChildren<QWidget*>(QStringLiteral("settings.shortcut"))) {
+      if (auto* text = row->findChild<QLabel*>()) found.push_back(text);
+    }
+    return found;
+  }();
+  ASSERT_FALSE(labels.empty());
+  // The first text drawn in the process fills the glyph cache and may round its edges apart.
+  drawnAt(*labels.front(), {600, 40});
+  for (const AppShortcut& shortcut : AppShortcut::all()) {
+    const QString name = shortcut.description + (shortcut.gmOnly ? QStringLiteral(", GM") : QString());
+    const auto at = std::ranges::find_if(labels, [&](QLabel* label) { return label->accessibleName() == name; });
+    if (at == labels.end()) continue;  // the inbox's rows are an administrator's
+    QLabel& text = **at;
+    const std::unique_ptr<QLabel> rich = richDescription(shortcut);
+    EXPECT_EQ(text.minimumSizeHint().width(), rich->minimumSizeHint().width()) << name.toStdString();
+    // One line, a line broken, every word on its own line.
+    for (const int width : {600, 180, 60}) {
+      const int high = rich->heightForWidth(width);
+      ASSERT_EQ(text.heightForWidth(width), high) << name.toStdString() << " at " << width;
+      EXPECT_EQ(drawnAt(text, {width, high}), drawnAt(*rich, {width, high})) << name.toStdString() << " at " << width;
+    }
   }
 }
 

@@ -77,9 +77,11 @@ class BenchScreenWindow {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
 
-  // The frame of `change` and those of the motions it started, into `into`.
+  // The frame of `change` and those of the motions it started, into `into`. What the change put off to the event
+  // loop's next turn (a zero timer, a motion started there) is a frame of the change's too.
   void frames(const std::function<void()>& change, std::vector<double>& into) {
     into.push_back(frame(change));
+    pass(into);
     for (int at = 0; at < _motionFrames && motionRunning(); ++at) into.push_back(frame([this] { _clock.advance(16); }));
   }
   void open(const std::function<void()>& change) { frames(change, _opening); }
@@ -113,13 +115,7 @@ class BenchScreenWindow {
         into.push_back(frame([this] { _clock.advance(16); }));
         continue;
       }
-      const auto start = std::chrono::steady_clock::now();
-      if (!QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents)) {
-        QThread::usleep(200);
-        continue;
-      }
-      frame({});
-      into.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      if (!pass(into)) QThread::usleep(200);
     }
     return true;
   }
@@ -153,6 +149,14 @@ class BenchScreenWindow {
 
  private:
   bool motionRunning() const { return _clock.isRunning(); }
+  // One turn of the event loop and the window's repaint, a frame into `into` when it handled something; whether it did.
+  bool pass(std::vector<double>& into) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents)) return false;
+    frame({});
+    into.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    return true;
+  }
 
   static constexpr int _motionFrames = 60;  // a motion longer than a second is a spinner: no more of it
   bool _themed = (ensureThemedBenchApplication(), true);

@@ -154,6 +154,7 @@ QPainter* SoftMask::begin(const QTransform& worldToDevice, QSize view, std::uint
   _within.reset();
   _refilled.reset();
   _fill = fill;
+  ++_made;
   _painter = softMaskPainter(_image, worldToDevice, _shrink);
   return _painter.get();
 }
@@ -195,6 +196,7 @@ QPainter* SoftMask::beginWithin(const QTransform& worldToDevice, QSize view, std
   _within = within;
   // Kept to what was filled again: a drawing that crosses it from outside (`redraws`) leaves the pixels
   // beyond as they were drawn.
+  ++_made;
   _painter = softMaskPainter(_image, worldToDevice, _shrink, &refilled);
   _refilled = std::move(refilled);
   return _painter.get();
@@ -216,6 +218,7 @@ QPainter* SoftMask::redraw(const QTransform& worldToDevice, QSize view) {
   _within.reset();
   _refilled.reset();
   _covered = QRegion();
+  ++_made;
   _painter = softMaskPainter(_image, worldToDevice, _shrink);
   return _painter.get();
 }

@@ -17,6 +17,7 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QTransform>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -56,6 +57,8 @@ class SoftMask {
   QPainter* redraw(const QTransform& worldToDevice, QSize view);
   void close();
   bool drawn() const { return _drawn; }
+  // How many times the mask was opened to be drawn, wholly or in part.
+  std::size_t made() const { return _made; }
   // The drawing is no longer known to match its key: the next `holds` is false.
   void forget() { _drawn = false; }
   void dispose();
@@ -117,6 +120,7 @@ class SoftMask {
   std::optional<QRegion> _refilled;
   std::uint8_t _fill = 0;
   bool _drawn = false;
+  std::size_t _made = 0;
   mutable std::vector<std::uint8_t> _smooth;
   mutable std::vector<Row> _rows;
   mutable QRegion _stale;

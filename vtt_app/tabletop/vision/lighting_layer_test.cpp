@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <functional>
 
 #include "platform/game/game_camera.h"
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
@@ -313,6 +314,60 @@ TEST(LightingLayerTest, ASwayingLightThatMovesLeavesNoHoleBehindAndTheDarknessIs
   }
   for (const auto& [x, y] : {std::pair{100, 150}, {300, 100}, {300, 250}, {200, 20}}) {
     EXPECT_NEAR(lightingAlpha(clipped, x, y), lightingAlpha(moved, x, y), 1) << x << ", " << y;
+  }
+}
+
+// While the view holds and only the time runs (a torch swaying, the drift moving) the still darkness is kept;
+// a light moved, a light's area cut short by a wall, the sight opened by a door or an eye's darkvision
+// changed draws it again, once, and it is kept again after.
+TEST(LightingLayerTest, AHeldViewKeepsTheStillDarknessAndAChangeOfLightsOrSightDrawsItOnce) {
+  const auto scene = [](WorldPoint still, bool walled) {
+    LightArea lamp = lightingArea("lamp", still, 20, 60);
+    if (walled) {
+      QPainterPath half;
+      half.addRect(still.x() - 60, still.y() - 60, 60, 120);
+      lamp.path = lamp.path.intersected(half);
+    }
+    return lightingOf(SceneLight::dark, {lamp, lightingArea("torch", {300, 200}, 30, 50, std::nullopt,
+                                                                LightAnimation::torch)});
+  };
+  QPainterPath narrow;
+  narrow.addRect(0, 0, 250, 300);
+  struct Change {
+    const char* name;
+    std::function<void(LightingFixture&)> apply;
+  };
+  const Change changes[] = {
+      {"a light moved", [&](LightingFixture& f) { f.lighting = scene({140, 120}, false); }},
+      {"a wall cut a light short", [&](LightingFixture& f) { f.lighting = scene({100, 100}, true); }},
+      {"a door opened the sight",
+       [&](LightingFixture& f) {
+         VisionEye eye = lightingEye({10, 10});
+         f.eyes = std::vector<VisionEye>{eye};
+       }},
+      {"an eye's darkvision", [&](LightingFixture& f) { f.eyes = std::vector<VisionEye>{lightingEye({10, 10}, 80)}; }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    LightingFixture f;
+    f.reduced = false;
+    VisionEye eye = lightingEye({10, 10});
+    eye.rangedPath = narrow;
+    f.eyes = std::vector<VisionEye>{eye};
+    f.lighting = scene({100, 100}, false);
+    (void)f.draw();
+    const std::size_t made = f.layer.stillDarknessMade();
+    for (int frame = 0; frame < 5; ++frame) {
+      f.layer.update(1.0 / 60);
+      (void)f.draw();
+    }
+    EXPECT_EQ(f.layer.stillDarknessMade(), made) << "held";
+    change.apply(f);
+    (void)f.draw();
+    EXPECT_EQ(f.layer.stillDarknessMade(), made + 1) << "changed";
+    f.layer.update(1.0 / 60);
+    (void)f.draw();
+    EXPECT_EQ(f.layer.stillDarknessMade(), made + 1) << "held again";
   }
 }
 

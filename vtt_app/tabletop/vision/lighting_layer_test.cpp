@@ -4,6 +4,8 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cstdlib>
+#include <algorithm>
 #include <functional>
 
 #include "platform/game/game_camera.h"
@@ -369,6 +371,45 @@ TEST(LightingLayerTest, AHeldViewKeepsTheStillDarknessAndAChangeOfLightsOrSightD
     (void)f.draw();
     EXPECT_EQ(f.layer.stillDarknessMade(), made + 1) << "held again";
   }
+}
+
+// A pan by whole mask pixels (two screen pixels at a time) moves the kept still darkness and draws only
+// what came into view: the darkness is what a table drawn at once at the new place shows, within a level,
+// lights coming in at the edges included. A pan by half a mask pixel draws it anew.
+TEST(LightingLayerTest, APanByWholeMaskPixelsMovesTheStillDarknessAsDrawnAnewAtTheNewPlace) {
+  const SceneLighting lighting =
+      lightingOf(SceneLight::dark, {lightingArea("middle", {200, 150}, 30, 70), lightingArea("edge", {396, 40}, 20, 50),
+                                    lightingArea("corner", {-20, 310}, 40, 60), lightingArea("dim", {120, 240}, 0, 45)});
+  QPainterPath sight;
+  sight.addRect(-100, -100, 430, 500);
+  VisionEye eye = lightingEye({10, 10}, 60);
+  eye.rangedPath = sight;
+  LightingFixture f;
+  f.lighting = lighting;
+  f.eyes = std::vector<VisionEye>{eye};
+  (void)f.draw();
+  const std::size_t made = f.layer.stillDarknessMade();
+  WorldPoint centre(200, 150);
+  for (const auto& [dx, dy] : {std::pair{4, 6}, {-14, 2}, {0, -8}, {22, 0}, {-2, -2}}) {
+    SCOPED_TRACE(testing::Message() << "panned by " << dx << ", " << dy);
+    centre = WorldPoint(centre.x() - dx, centre.y() - dy);
+    f.camera.centerOn(centre);
+    const QImage moved = f.draw();
+    EXPECT_EQ(f.layer.stillDarknessMade(), made);
+    LightingFixture anew;
+    anew.lighting = lighting;
+    anew.eyes = f.eyes;
+    anew.camera.centerOn(centre);
+    const QImage drawn = anew.draw();
+    int worst = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+      for (int x = 0; x < drawn.width(); ++x) worst = std::max(worst, std::abs(lightingAlpha(moved, x, y) - lightingAlpha(drawn, x, y)));
+    }
+    EXPECT_LE(worst, 1);
+  }
+  f.camera.centerOn(WorldPoint(centre.x() - 3, centre.y()));
+  (void)f.draw();
+  EXPECT_EQ(f.layer.stillDarknessMade(), made + 1);
 }
 
 TEST(LightingLayerTest, SightIsCombinedOnlyWhenAnEyesRangedPathChanges) {

@@ -246,7 +246,8 @@ QPainter* SoftMask::beginMoved(const QTransform& worldToDevice, QSize view, cons
   _covered = _fill > 0 ? QRegion(all) : _covered.translated(sx, sy).intersected(all);
   _stale = QRegion(all);
   _changed = QRegion(all);
-  _within.reset();
+  // What the last drawing within areas drew moves with it; what came into view was drawn whole.
+  if (_within) _within = _within->translated(sx, sy).intersected(all);
   _drawn = false;
   _painter = softMaskPainter(_image, worldToDevice, _shrink, &refilled);
   _refilled = std::move(refilled);

@@ -171,7 +171,10 @@ const SoftMask* FogLayer::coverOf(const QTransform& toDevice, QSize pixels,
   bool changed = false;
   if (!_regionMask.holds(regionKey, toDevice, pixels)) {
     changed = true;
-    if (QPainter* mask = _regionMask.begin(toDevice, pixels, 255, regionKey)) {
+    // A pan by whole pixels moves the kept coverage and draws only what came into view.
+    QPainter* mask = _regionMask.beginMoved(toDevice, pixels, regionKey);
+    if (mask == nullptr) mask = _regionMask.begin(toDevice, pixels, 255, regionKey);
+    if (mask != nullptr) {
       mask->setRenderHint(QPainter::Antialiasing, false);
       if (!chunks.empty()) {
         // Explored ground keeps 62 % of the fog.
@@ -185,7 +188,9 @@ const SoftMask* FogLayer::coverOf(const QTransform& toDevice, QSize pixels,
       _regionMask.close();
     }
     if (!chunks.empty()) {
-      if (QPainter* mask = _exploredMask.begin(toDevice, pixels, 0, regionKey)) {
+      QPainter* explored = _exploredMask.beginMoved(toDevice, pixels, regionKey);
+      if (explored == nullptr) explored = _exploredMask.begin(toDevice, pixels, 0, regionKey);
+      if (QPainter* mask = explored) {
         drawExplored(*mask, chunks);
         for (const auto& [area, image] : chunks) _exploredMask.setCoveredWorld(area);
         _exploredMask.close();
@@ -215,7 +220,11 @@ const SoftMask* FogLayer::coverOf(const QTransform& toDevice, QSize pixels,
     SoftMaskKey lights;
     lights.numbers.assign(eyeKey.numbers.begin(), eyeKey.numbers.begin() + 1);
     lights.paths.assign(eyeKey.paths.begin() + std::ptrdiff_t(eyes->size()), eyeKey.paths.end());
-    if (QPainter* mask = _eyeMask.beginWithin(toDevice, pixels, 255, eyeKey, changedReach(drawn, lights))) {
+    // A pan moves the eyes' cuts with the view; else only where eyes changed is drawn again.
+    QPainter* moved = _eyeMask.beginMoved(toDevice, pixels, eyeKey);
+    QPainter* within =
+        moved != nullptr ? moved : _eyeMask.beginWithin(toDevice, pixels, 255, eyeKey, changedReach(drawn, lights));
+    if (QPainter* mask = within) {
       std::vector<const VisionEye*> reaching;
       for (const VisionEye& eye : *eyes) {
         if (_eyeMask.redraws(eye.rangedPath.boundingRect())) reaching.push_back(&eye);

@@ -62,6 +62,8 @@ class FogLayer final : public platform::Component {
   std::optional<double> cellSize() const { return _inputs.cellSize(); }
   double time() const { return _time; }
   ExploredTextures& exploredTextures() { return _textures; }
+  // How many times the regions' and the eyes' coverage was drawn whole so far.
+  std::size_t coverMade() const { return _regionMask.made() + _eyeMask.made(); }
 
   // The stroke's centre line: a zero-length line when it has one point.
   static QPainterPath strokePath(const tabletop::FogStroke& stroke);

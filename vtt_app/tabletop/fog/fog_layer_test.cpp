@@ -4,6 +4,8 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cstdlib>
+#include <algorithm>
 
 #include "platform/game/game_camera.h"
 #include "testing/await.h"
@@ -289,6 +291,44 @@ TEST(FogLayerTest, OneChangedEyeOfManyIsDrawnAgainWhereItWasAndIsAndLaysTheFogDr
       const auto fresh = f.layer(tabletop::FogModel(true, {}));
       EXPECT_EQ(drawn, f.draw(*fresh)) << "state " << i;
     }
+  }
+}
+
+// A pan by whole mask pixels (two screen pixels at a time) moves the kept coverage of the regions, the
+// explored ground and the eyes' cuts and draws only what came into view: the fog is what a layer drawn at
+// once at the new place lays, within a level, with regions and a cut coming in at the edges.
+TEST(FogLayerTest, APanByWholeMaskPixelsMovesTheKeptCoverageAsDrawnAnewAtTheNewPlace) {
+  const tabletop::FogModel fog(true, {FogRegion("a", FogOperation::reveal, tabletop::FogCircle({30, 40}, 50)),
+                                      FogRegion("b", FogOperation::reveal,
+                                                tabletop::FogRect(tabletop::WorldRect::fromLTWH(380, 200, 60, 90))),
+                                      FogRegion("c", FogOperation::hide, tabletop::FogCircle({200, 150}, 20))});
+  const std::vector<VisionEye> eyes{fogEye({250, 120}, fogBox(220, 60, 200, 120)), fogEye({-10, 280}, fogBox(-60, 250, 90, 80))};
+  FogFixture f;
+  f.eyes = eyes;
+  const std::unique_ptr<FogLayer> layer = f.layer(fog, fogExploredEverywhere(8), true);
+  // Explored ground, outside every cut, once the chunk's image arrived.
+  ASSERT_TRUE(testing_support::waitUntil([&] { return fogAlpha(f.draw(*layer), 120, 250) < 255; }));
+  (void)f.draw(*layer);
+  const std::size_t made = layer->coverMade();
+  WorldPoint centre(200, 150);
+  for (const auto& [dx, dy] : {std::pair{6, 4}, {-12, -2}, {0, 10}, {-2, 0}}) {
+    SCOPED_TRACE(testing::Message() << "panned by " << dx << ", " << dy);
+    centre = WorldPoint(centre.x() - dx, centre.y() - dy);
+    f.camera.centerOn(centre);
+    const QImage moved = f.draw(*layer);
+    EXPECT_EQ(layer->coverMade(), made);
+    FogFixture anew;
+    anew.eyes = eyes;
+    anew.camera.centerOn(centre);
+    const std::unique_ptr<FogLayer> fresh = anew.layer(fog, fogExploredEverywhere(8), true);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return fogAlpha(anew.draw(*fresh), 120, 250) < 255; }));
+    const QImage drawn = anew.draw(*fresh);
+    int worst = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+      for (int x = 0; x < drawn.width(); ++x)
+        worst = std::max(worst, std::abs(fogAlpha(moved, x, y) - fogAlpha(drawn, x, y)));
+    }
+    EXPECT_LE(worst, 1);
   }
 }
 

@@ -127,10 +127,40 @@ void smokeLerp(const std::uint32_t* from, const std::uint32_t* to, const std::ui
   }
 }
 
-// The picture pixel under each of `n` columns.
-void smokeGather(const std::uint32_t* __restrict picture, const int* __restrict columns, std::uint32_t* __restrict out,
-                 std::size_t n) {
-  for (std::size_t x = 0; x < n; ++x) out[x] = picture[columns[x]];
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight columns at a time where the processor has AVX2 and the eight read at most eight picture pixels in a
+// row (the picture is at most as fine as the view there): those are loaded at once and shuffled into place.
+// The number of columns gathered.
+__attribute__((target("avx2"))) std::size_t smokeGatherWide(const std::uint32_t* picture, int pictureWidth,
+                                                            const int* columns, std::uint32_t* out, std::size_t n) {
+  const __m256i outside = _mm256_set1_epi32(~7);
+  std::size_t x = 0;
+  for (; x + 8 <= n; x += 8) {
+    const int first = columns[x];
+    const __m256i places =
+        _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + x)), _mm256_set1_epi32(first));
+    if (first < 0 || first + 8 > pictureWidth || !_mm256_testz_si256(places, outside)) {
+      for (std::size_t i = x; i < x + 8; ++i) out[i] = picture[columns[i]];
+      continue;
+    }
+    const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(picture + first));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_permutevar8x32_epi32(eight, places));
+  }
+  return x;
+}
+#endif
+
+// The picture pixel under each of `n` columns, of a picture row `pictureWidth` pixels wide.
+void smokeGather(const std::uint32_t* __restrict picture, int pictureWidth, const int* __restrict columns,
+                 std::uint32_t* __restrict out, std::size_t n) {
+  std::size_t x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) x = smokeGatherWide(picture, pictureWidth, columns, out, n);
+#else
+  (void)pictureWidth;
+#endif
+  for (; x < n; ++x) out[x] = picture[columns[x]];
 }
 
 // The weights where `over` does not cover fully, 0 where it does.
@@ -259,10 +289,10 @@ void layOver(QImage& target, const SoftMask& cover, double opacity, const LayerC
           gathered = row;
           const int* columns = lookup->columns.data() + left;
           const auto* fast = reinterpret_cast<const std::uint32_t*>(colour.smoke->constScanLine(row));
-          smokeGather(fast, columns, fasts.data(), n);
+          smokeGather(fast, colour.smoke->width(), columns, fasts.data(), n);
           if (hasSlow) {
-            smokeGather(reinterpret_cast<const std::uint32_t*>(colour.slow->constScanLine(row)), columns,
-                        slows.data(), n);
+            smokeGather(reinterpret_cast<const std::uint32_t*>(colour.slow->constScanLine(row)), colour.slow->width(),
+                        columns, slows.data(), n);
           }
         }
         if (hasSlow && colour.mix->rowKind(y) != SoftMask::Row::empty) {

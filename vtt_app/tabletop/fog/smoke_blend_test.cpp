@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/seeded_random.h"
@@ -62,6 +63,59 @@ TEST(SmokeBlendTest, TheGreyPassMovesEachChannelTowardTheLuminosityByTheCoverCut
   EXPECT_GT(covered, 600);
   // The empty row is left as it was.
   EXPECT_EQ(frame.copy(0, 4, 203, 1), before.copy(0, 4, 203, 1));
+}
+
+// The smoke laid over the frame: each pixel moves toward the picture pixel its column and row read, by the
+// cover × the opacity, with the sums of the blend. Pictures coarser than the view (columns read in pairs, or
+// now and then once, as a view a little smaller than twice the picture reads them), as fine, finer, and one
+// read from an offset view.
+TEST(SmokeBlendTest, TheSmokeUnderEachPixelIsThePictureColumnItsLookupNames) {
+  struct Case {
+    const char* name;
+    QSize picture;
+    QRectF rect;  // the picture's world rectangle; the view is 203 × 6 world units at scale 1
+  };
+  const Case cases[] = {
+      {"coarser", QSize(103, 4), QRectF(-1, -1, 205, 8)},
+      {"as fine", QSize(203, 6), QRectF(0, 0, 203, 6)},
+      {"finer", QSize(611, 13), QRectF(0, 0, 203, 6)},
+      {"offset", QSize(64, 3), QRectF(37, -2, 120, 9)},
+  };
+  const SoftMask mask = greyRamps();
+  base::SeededRandom random(9);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QImage picture(c.picture, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x)
+        picture.setPixel(x, y, qRgb(random.nextInt(256), random.nextInt(256), random.nextInt(256)));
+    }
+    QImage frame(203, 6, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < frame.height(); ++y) {
+      for (int x = 0; x < frame.width(); ++x)
+        frame.setPixel(x, y, qRgb(random.nextInt(256), random.nextInt(256), random.nextInt(256)));
+    }
+    const QImage before = frame.copy();
+    const tabletop::WorldRect rect =
+        tabletop::WorldRect::fromLTWH(c.rect.left(), c.rect.top(), c.rect.width(), c.rect.height());
+    const std::optional<SmokeLookup> lookup = SmokeLookup::of(QTransform(), rect, picture.size(), frame.size());
+    ASSERT_TRUE(lookup);
+    layOver(frame, mask, 0.6, {.smoke = &picture, .lookup = &*lookup});
+    const std::uint32_t k = 154;  // 0.6 of 256, rounded
+    for (int y = 0; y < frame.height(); ++y) {
+      for (int x = 0; x < frame.width(); ++x) {
+        const QRgb from = before.pixel(x, y);
+        const QRgb to = picture.pixel(lookup->columns[std::size_t(x)], lookup->rows[std::size_t(y)]);
+        const std::uint32_t w = (mask.row(y)[x] * k + 128) >> 8;
+        std::uint32_t expected = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+          const std::uint32_t t = ((from >> shift) & 0xFF) * (255 - w) + ((to >> shift) & 0xFF) * w + 128;
+          expected |= ((t + (t >> 8)) >> 8) << shift;
+        }
+        ASSERT_EQ(frame.pixel(x, y), expected) << x << ", " << y;
+      }
+    }
+  }
 }
 
 // The bounds of what a full cover leaves showing, against every pixel read one by one: holes of every size

@@ -1,6 +1,7 @@
 #include "vtt_app/tabletop/fog/soft_mask.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <cstring>
@@ -154,6 +155,7 @@ QPainter* SoftMask::begin(const QTransform& worldToDevice, QSize view, std::uint
   _within.reset();
   _refilled.reset();
   _fill = fill;
+  ++_made;
   _painter = softMaskPainter(_image, worldToDevice, _shrink);
   return _painter.get();
 }
@@ -195,6 +197,58 @@ QPainter* SoftMask::beginWithin(const QTransform& worldToDevice, QSize view, std
   _within = within;
   // Kept to what was filled again: a drawing that crosses it from outside (`redraws`) leaves the pixels
   // beyond as they were drawn.
+  _painter = softMaskPainter(_image, worldToDevice, _shrink, &refilled);
+  _refilled = std::move(refilled);
+  return _painter.get();
+}
+
+QPainter* SoftMask::beginMoved(const QTransform& worldToDevice, QSize view, const SoftMaskKey& key) {
+  if (!_drawn || _painter || _image.isNull() || view != _view || !(key == _key)) return nullptr;
+  const QTransform& was = _transform;
+  if (worldToDevice.type() > QTransform::TxScale || was.type() > QTransform::TxScale ||
+      worldToDevice.m11() != was.m11() || worldToDevice.m22() != was.m22()) {
+    return nullptr;
+  }
+  // The move in device pixels, whole mask pixels only: anything else samples the world elsewhere.
+  const double dx = worldToDevice.dx() - was.dx(), dy = worldToDevice.dy() - was.dy();
+  if (dx != std::round(dx) || dy != std::round(dy) || std::abs(dx) >= view.width() || std::abs(dy) >= view.height()) {
+    return nullptr;
+  }
+  const int sx = int(dx), sy = int(dy);
+  if (sx % _shrink != 0 || sy % _shrink != 0) return nullptr;
+  const int mx = sx / _shrink, my = sy / _shrink;
+  const int width = _image.width(), height = _image.height();
+  if (std::abs(mx) >= width || std::abs(my) >= height) return nullptr;
+  // Rows moved in the order that reads each before it is written over.
+  const qsizetype stride = _image.bytesPerLine();
+  uchar* bits = _image.bits();
+  const int kept = width - std::abs(mx);
+  const auto moveRow = [&](int y) {
+    const int from = y - my;
+    uchar* line = bits + stride * y;
+    const uchar* source = bits + stride * from;
+    std::memmove(line + std::size_t(std::max(mx, 0)) * 4, source + std::size_t(std::max(-mx, 0)) * 4,
+                 std::size_t(kept) * 4);
+  };
+  if (my > 0) {
+    for (int y = height - 1; y >= my; --y) moveRow(y);
+  } else {
+    for (int y = 0; y < height + my; ++y) moveRow(y);
+  }
+  QRegion refilled;
+  if (mx > 0) refilled += QRect(0, 0, mx, height);
+  if (mx < 0) refilled += QRect(width + mx, 0, -mx, height);
+  if (my > 0) refilled += QRect(0, 0, width, my);
+  if (my < 0) refilled += QRect(0, height + my, width, -my);
+  for (const QRect& area : refilled) fillMaskPixels(area, _fill);
+  const QRect all(QPoint(0, 0), view);
+  _transform = worldToDevice;
+  _covered = _fill > 0 ? QRegion(all) : _covered.translated(sx, sy).intersected(all);
+  _stale = QRegion(all);
+  _changed = QRegion(all);
+  // What the last drawing within areas drew moves with it; what came into view was drawn whole.
+  if (_within) _within = _within->translated(sx, sy).intersected(all);
+  _drawn = false;
   _painter = softMaskPainter(_image, worldToDevice, _shrink, &refilled);
   _refilled = std::move(refilled);
   return _painter.get();

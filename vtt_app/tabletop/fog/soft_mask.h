@@ -17,6 +17,7 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QTransform>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -48,6 +49,11 @@ class SoftMask {
   // again, and what is drawn there is everything that `redraws` says touches them.
   QPainter* beginWithin(const QTransform& worldToDevice, QSize view, std::uint8_t fill, SoftMaskKey key,
                         const std::vector<QRectF>& areas);
+  // A mask last drawn for `key` and a view of this size through a transform that `worldToDevice` only moves
+  // by whole mask pixels: its pixels are moved with the view, and it is opened for drawing within the mask
+  // pixels newly in view, filled again (as by `beginWithin`: `redraws` says what touches them). Null,
+  // leaving the mask as it was, when it cannot be moved so (it is then drawn anew by `begin`).
+  QPainter* beginMoved(const QTransform& worldToDevice, QSize view, const SoftMaskKey& key);
   // Whether a drawing inside the world rectangle may touch what the open drawing filled again: always
   // after `begin`, and after a `beginWithin` that filled the whole view.
   bool redraws(const QRectF& world) const;
@@ -56,6 +62,8 @@ class SoftMask {
   QPainter* redraw(const QTransform& worldToDevice, QSize view);
   void close();
   bool drawn() const { return _drawn; }
+  // How many times the mask was drawn whole (`begin`).
+  std::size_t made() const { return _made; }
   // The drawing is no longer known to match its key: the next `holds` is false.
   void forget() { _drawn = false; }
   void dispose();
@@ -117,6 +125,7 @@ class SoftMask {
   std::optional<QRegion> _refilled;
   std::uint8_t _fill = 0;
   bool _drawn = false;
+  std::size_t _made = 0;
   mutable std::vector<std::uint8_t> _smooth;
   mutable std::vector<Row> _rows;
   mutable QRegion _stale;

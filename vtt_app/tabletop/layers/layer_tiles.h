@@ -29,6 +29,7 @@
 #include "tabletop_core/world_rect.h"
 #include "vtt_app/tabletop/fog/view_pass.h"
 #include "vtt_app/tabletop/layers/camera_hold.h"
+#include "vtt_app/tabletop/layers/unscaled_pictures.h"
 #include "vtt_app/tabletop/tokens/token_stamp_cache.h"
 
 namespace app {
@@ -121,6 +122,7 @@ inline bool LayerTiles::drawTiles(QPainter& painter, double margin, PaintThunk p
     const auto& [i, j] = entry.first;
     return i < left || i > right || j < top || j > bottom;
   });
+  UnscaledPictures kept;
   for (int j = top; j <= bottom; ++j) {
     for (int i = left; i <= right; ++i) {
       auto found = _tiles.find({i, j});
@@ -143,10 +145,18 @@ inline bool LayerTiles::drawTiles(QPainter& painter, double margin, PaintThunk p
         found = _tiles.emplace(std::pair{i, j}, drew ? std::move(image) : QImage()).first;
       }
       if (!found->second.isNull()) {
-        TokenStampCache::drawUnscaled(painter, QPoint(i * side + x.whole, j * side + y.whole), found->second);
+        const QPoint at(i * side + x.whole, j * side + y.whole);
+        if (UnscaledPictures::accepts(painter, found->second)) {
+          kept.add(at, found->second);
+        } else {
+          kept.draw(painter);
+          TokenStampCache::drawUnscaled(painter, at, found->second);
+        }
       }
     }
   }
+  // Drawn together, in bands of rows among the pool; the tiles stay in the map until the next frame.
+  kept.draw(painter);
   return true;
 }
 

@@ -17,6 +17,7 @@
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/tabletop/assets/asset_textures.h"
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
+#include "vtt_app/tabletop/layers/unscaled_pictures.h"
 #include "vtt_app/tabletop/tokens/token_stamp_cache.h"
 
 namespace app {
@@ -394,6 +395,7 @@ void TiledMap::render(QPainter& painter) {
   const QTransform& transform = painter.transform();
   const double deviceRatio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
   std::unordered_map<tabletop::AssetKey, Shrunk> shrunk;
+  UnscaledPictures pictures;
   const auto draw = [&](const tabletop::AssetKey& key, const QRectF& target, double alpha) {
     if (alpha <= 0) return;
     const std::optional<QImage> picture = _context.textures->imageFor(key);
@@ -414,11 +416,17 @@ void TiledMap::render(QPainter& painter) {
             entry.image = picture->scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             entry.image.setDevicePixelRatio(deviceRatio);
           }
-          painter.save();
-          painter.resetTransform();
-          painter.drawImage(QPointF(topLeft) / deviceRatio, entry.image);
-          painter.restore();
+          if (UnscaledPictures::accepts(painter, entry.image)) {
+            pictures.add(topLeft, entry.image);
+          } else {
+            pictures.draw(painter);
+            painter.save();
+            painter.resetTransform();
+            painter.drawImage(QPointF(topLeft) / deviceRatio, entry.image);
+            painter.restore();
+          }
         } else {
+          pictures.draw(painter);
           entry = Shrunk{size, picture->cacheKey(), QImage()};
           painter.drawImage(target, *picture);
         }
@@ -430,9 +438,15 @@ void TiledMap::render(QPainter& painter) {
     // tile on its pool every frame; moved by that fraction to whole pixels, it is copied, and the tiles still
     // meet edge to edge, all being moved alike.
     if (const std::optional<QPoint> place = wholePixelPlace(painter.deviceTransform(), *picture, target)) {
-      TokenStampCache::drawUnscaled(painter, *place, *picture);
+      if (UnscaledPictures::accepts(painter, *picture)) {
+        pictures.add(*place, *picture);
+      } else {
+        pictures.draw(painter);
+        TokenStampCache::drawUnscaled(painter, *place, *picture);
+      }
       return;
     }
+    pictures.draw(painter);
     drawTile(painter, *picture, target);
   };
   for (const Held* held : order) {
@@ -447,6 +461,8 @@ void TiledMap::render(QPainter& painter) {
     if (const auto old = _old.find(held->tile); old != _old.end()) draw(old->second, target, 1);
     draw(held->key, target, fadeOf(held->tile));
   }
+  // The unscaled tiles, together in bands of rows among the pool.
+  pictures.draw(painter);
   painter.restore();
   _shrunk = std::move(shrunk);
 }

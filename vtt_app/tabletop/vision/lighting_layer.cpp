@@ -261,7 +261,9 @@ void LightingLayer::darknessPass(QPainter& painter, const tabletop::WorldRect& r
   }
   const bool stillChanged = !_stillDarkness.holds(key, toDevice, pixels);
   if (stillChanged) {
-    QPainter* mask = _stillDarkness.begin(toDevice, pixels, 255, key);
+    // A pan by whole mask pixels moves the kept darkness and draws only what came into view.
+    QPainter* mask = _stillDarkness.beginMoved(toDevice, pixels, key);
+    if (mask == nullptr) mask = _stillDarkness.begin(toDevice, pixels, 255, key);
     if (mask == nullptr) return;
     mask->setCompositionMode(QPainter::CompositionMode_DestinationOut);
     if (!still.empty()) {

@@ -72,6 +72,8 @@ class LightingLayer final : public platform::Component {
   // The light's radius factor at time `t`: flicker for a torch, a 2.6 s sway for a pulse.
   static double sway(const tabletop::Glow& glow, double t);
   double time() const { return _time; }
+  // How many times the still darkness (all but the swaying lights) was drawn so far.
+  std::size_t stillDarknessMade() const { return _stillDarkness.made(); }
 
   // Whether this frame laid darkness over a view drawn through `toDevice` of `pixels` device pixels.
   bool shades(const QTransform& toDevice, QSize pixels) const;

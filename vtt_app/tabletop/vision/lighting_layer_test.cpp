@@ -4,6 +4,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cstdlib>
+#include <algorithm>
+#include <functional>
 
 #include "platform/game/game_camera.h"
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
@@ -314,6 +317,99 @@ TEST(LightingLayerTest, ASwayingLightThatMovesLeavesNoHoleBehindAndTheDarknessIs
   for (const auto& [x, y] : {std::pair{100, 150}, {300, 100}, {300, 250}, {200, 20}}) {
     EXPECT_NEAR(lightingAlpha(clipped, x, y), lightingAlpha(moved, x, y), 1) << x << ", " << y;
   }
+}
+
+// While the view holds and only the time runs (a torch swaying, the drift moving) the still darkness is kept;
+// a light moved, a light's area cut short by a wall, the sight opened by a door or an eye's darkvision
+// changed draws it again, once, and it is kept again after.
+TEST(LightingLayerTest, AHeldViewKeepsTheStillDarknessAndAChangeOfLightsOrSightDrawsItOnce) {
+  const auto scene = [](WorldPoint still, bool walled) {
+    LightArea lamp = lightingArea("lamp", still, 20, 60);
+    if (walled) {
+      QPainterPath half;
+      half.addRect(still.x() - 60, still.y() - 60, 60, 120);
+      lamp.path = lamp.path.intersected(half);
+    }
+    return lightingOf(SceneLight::dark, {lamp, lightingArea("torch", {300, 200}, 30, 50, std::nullopt,
+                                                                LightAnimation::torch)});
+  };
+  QPainterPath narrow;
+  narrow.addRect(0, 0, 250, 300);
+  struct Change {
+    const char* name;
+    std::function<void(LightingFixture&)> apply;
+  };
+  const Change changes[] = {
+      {"a light moved", [&](LightingFixture& f) { f.lighting = scene({140, 120}, false); }},
+      {"a wall cut a light short", [&](LightingFixture& f) { f.lighting = scene({100, 100}, true); }},
+      {"a door opened the sight",
+       [&](LightingFixture& f) {
+         VisionEye eye = lightingEye({10, 10});
+         f.eyes = std::vector<VisionEye>{eye};
+       }},
+      {"an eye's darkvision", [&](LightingFixture& f) { f.eyes = std::vector<VisionEye>{lightingEye({10, 10}, 80)}; }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    LightingFixture f;
+    f.reduced = false;
+    VisionEye eye = lightingEye({10, 10});
+    eye.rangedPath = narrow;
+    f.eyes = std::vector<VisionEye>{eye};
+    f.lighting = scene({100, 100}, false);
+    (void)f.draw();
+    const std::size_t made = f.layer.stillDarknessMade();
+    for (int frame = 0; frame < 5; ++frame) {
+      f.layer.update(1.0 / 60);
+      (void)f.draw();
+    }
+    EXPECT_EQ(f.layer.stillDarknessMade(), made) << "held";
+    change.apply(f);
+    (void)f.draw();
+    EXPECT_EQ(f.layer.stillDarknessMade(), made + 1) << "changed";
+    f.layer.update(1.0 / 60);
+    (void)f.draw();
+    EXPECT_EQ(f.layer.stillDarknessMade(), made + 1) << "held again";
+  }
+}
+
+// A pan by whole mask pixels (two screen pixels at a time) moves the kept still darkness and draws only
+// what came into view: the darkness is what a table drawn at once at the new place shows, within a level,
+// lights coming in at the edges included. A pan by half a mask pixel draws it anew.
+TEST(LightingLayerTest, APanByWholeMaskPixelsMovesTheStillDarknessAsDrawnAnewAtTheNewPlace) {
+  const SceneLighting lighting =
+      lightingOf(SceneLight::dark, {lightingArea("middle", {200, 150}, 30, 70), lightingArea("edge", {396, 40}, 20, 50),
+                                    lightingArea("corner", {-20, 310}, 40, 60), lightingArea("dim", {120, 240}, 0, 45)});
+  QPainterPath sight;
+  sight.addRect(-100, -100, 430, 500);
+  VisionEye eye = lightingEye({10, 10}, 60);
+  eye.rangedPath = sight;
+  LightingFixture f;
+  f.lighting = lighting;
+  f.eyes = std::vector<VisionEye>{eye};
+  (void)f.draw();
+  const std::size_t made = f.layer.stillDarknessMade();
+  WorldPoint centre(200, 150);
+  for (const auto& [dx, dy] : {std::pair{4, 6}, {-14, 2}, {0, -8}, {22, 0}, {-2, -2}}) {
+    SCOPED_TRACE(testing::Message() << "panned by " << dx << ", " << dy);
+    centre = WorldPoint(centre.x() - dx, centre.y() - dy);
+    f.camera.centerOn(centre);
+    const QImage moved = f.draw();
+    EXPECT_EQ(f.layer.stillDarknessMade(), made);
+    LightingFixture anew;
+    anew.lighting = lighting;
+    anew.eyes = f.eyes;
+    anew.camera.centerOn(centre);
+    const QImage drawn = anew.draw();
+    int worst = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+      for (int x = 0; x < drawn.width(); ++x) worst = std::max(worst, std::abs(lightingAlpha(moved, x, y) - lightingAlpha(drawn, x, y)));
+    }
+    EXPECT_LE(worst, 1);
+  }
+  f.camera.centerOn(WorldPoint(centre.x() - 3, centre.y()));
+  (void)f.draw();
+  EXPECT_EQ(f.layer.stillDarknessMade(), made + 1);
 }
 
 TEST(LightingLayerTest, SightIsCombinedOnlyWhenAnEyesRangedPathChanges) {

@@ -306,6 +306,36 @@ TEST(BookCoverPictureDrawing, CoversItsBoxAsADirectDrawingWouldAtEverySize) {
   }
 }
 
+// A box too large to draw in a paint is drawn by a worker: until that lands the view shows the earlier
+// drawing stretched (or nothing before the first), then the picture as a direct drawing would show it.
+TEST(BookCoverPictureDrawing, ALargeBoxIsDrawnByAWorkerAsADirectDrawingWould) {
+  QImage picture(240, 160, QImage::Format_RGB32);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb((x * 2) % 256, (y * 5) % 256, (x ^ y) % 256));
+  }
+  BookCoverPicture cover(testing_support::encodedImage(picture, "PNG"), QStringLiteral("Ash"), std::nullopt);
+  const auto pictureOnly = [&](const QSize size) {
+    const QImage shown = cover.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage expected(size, QImage::Format_RGB32);
+    expected.fill(Qt::black);
+    QPainter painter(&expected);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    paintPictureCovering(painter, picture, QRectF(QPointF(0, 0), QSizeF(size)));
+    painter.end();
+    // Above the shade and the title.
+    const QRect above(0, 0, size.width(), size.height() * 4 / 10);
+    return shown.copy(above) == expected.copy(above);
+  };
+  for (const QSize size : {QSize(1000, 700), QSize(760, 900), QSize(1000, 700)}) {
+    ASSERT_GT(qsizetype{size.width()} * size.height(), BookCoverPicture::kDrawnAtOnce);
+    cover.resize(size);
+    cover.prepare();
+    EXPECT_FALSE(cover.drawnForSize()) << "no drawing at that size is made in the interface's turn";
+    ASSERT_TRUE(waitUntil([&] { return cover.drawnForSize(); }));
+    EXPECT_TRUE(pictureOnly(size)) << size.width() << "x" << size.height();
+  }
+}
+
 TEST(BookCoverLevelLine, SaysOneNumberOrARange) {
   EXPECT_EQ(BookCoverBoard::levelLine(BookHeader({.levelMin = 1, .levelMax = 1, .playersMin = 4, .playersMax = 6})),
             QStringLiteral("Level 1 \u00B7 4\u20136 players"));
@@ -443,6 +473,29 @@ TEST_F(BookPagesOnLocalService, TheCoverShowsTheCampaignsPictureOverItsBoardOrTh
   testing_support::saveSnapshot(*board, QStringLiteral("book-cover-board-level-line"));
   delete board;
   delete covered;
+}
+
+// The cover's bytes are decoded and drawn by workers while the board shows; the picture fades in onto a
+// page on screen. A second cover page of the same bytes draws from the picture decoded already, so one
+// built before it shows has its picture at once, never fading.
+TEST_F(BookPagesOnLocalService, TheCoverPictureLandsFromAWorkerAndADecodedOneShowsAtOnce) {
+  const QByteArray picture = duskCoverPicture();
+  local.setCampaignCover(campaign, picture);
+  BookCoverBoard shown(gm(), campaign, QStringLiteral("The Sunken Abbey"), std::nullopt);
+  shown.resize(300, 420);
+  shown.show();
+  ASSERT_TRUE(waitUntil([&] { return shown.picture() != nullptr; }));
+  EXPECT_TRUE(shown.picture()->isFading()) << "onto a page on screen, without reduced motion";
+  EXPECT_TRUE(shown.picture()->drawnForSize());
+  EXPECT_EQ(shown.picture()->byteCount(), picture.size());
+
+  BookCoverBoard again(gm(), campaign, QStringLiteral("The Sunken Abbey"), std::nullopt);
+  ASSERT_TRUE(again.picture()) << "the bytes held and decoded already: drawn as the page is made";
+  EXPECT_FALSE(again.picture()->isFading());
+  again.resize(300, 420);
+  again.show();
+  ASSERT_TRUE(waitUntil([&] { return again.picture()->drawnForSize(); }));
+  EXPECT_FALSE(again.picture()->isFading()) << "ready before its page showed";
 }
 
 TEST_F(BookPagesOnLocalService, ABookLaidOutByTheRealMeasurerBreaksBoxesAcrossPages) {

@@ -254,6 +254,44 @@ TEST_F(BookPageViews, ContentsRowsShowTheirPageOnceTheirChapterIsPublished) {
   EXPECT_TRUE(ContentsLeaders::dotCentres(16).empty());
 }
 
+// The leaders copy one drawn dot to each centre: the same pixels as filling each dot's ellipse, at the
+// pixel ratios a screen has, over any ground.
+TEST(ContentsLeadersDrawing, PaintsTheDotsAsTheirEllipsesFilledOneByOne) {
+  for (const double ratio : {1.0, 2.0, 1.5}) {
+    for (const int width : {17, 40, 123, 301}) {
+      const auto ground = [&] {
+        QImage image((QSizeF(width, ContentsLeaders::kHeight) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(QColor(0x2A, 0x22, 0x1C));
+        return image;
+      };
+      QImage shown = ground();
+      QPainter onto(&shown);
+      ContentsLeaders::paint(onto, width);
+      onto.end();
+      QImage expected = ground();
+      QPainter painter(&expected);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(kReaderMutedColor);
+      for (const double x : ContentsLeaders::dotCentres(width)) {
+        painter.drawEllipse(QPointF(x, ContentsLeaders::kHeight - 0.9), 0.9, 0.9);
+      }
+      painter.end();
+      int worst = 0;
+      for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+          const QRgb a = shown.pixel(x, y);
+          const QRgb b = expected.pixel(x, y);
+          worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+        }
+      }
+      EXPECT_LE(worst, 1) << width << " wide at " << ratio;
+      EXPECT_EQ(shown != ground(), !ContentsLeaders::dotCentres(width).empty());
+    }
+  }
+}
+
 TEST_F(BookPageViews, ASliceShowsItsBandOfTheWholeDrawing) {
   QString text;
   for (int i = 0; i < 60; ++i) text += QStringLiteral("The tunnel runs on under the hill, cold and wet. ");

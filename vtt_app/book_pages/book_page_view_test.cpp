@@ -312,6 +312,16 @@ TEST_F(BookPageViews, ASliceShowsItsBandOfTheWholeDrawing) {
   testing_support::saveSnapshot(page, QStringLiteral("book-page-slice"));
 }
 
+// `picture` drawn straight over black, covering a box of `size`.
+QImage coverDrawnDirectly(const QImage& picture, const QSize size) {
+  QImage expected(size, QImage::Format_RGB32);
+  expected.fill(Qt::black);
+  QPainter painter(&expected);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  paintPictureCovering(painter, picture, QRectF(QPointF(0, 0), QSizeF(size)));
+  return expected;
+}
+
 // The picture is kept as drawn for one size: after a resize it must be drawn again for the new box, the same
 // as drawing it straight away would.
 TEST(BookCoverPictureDrawing, CoversItsBoxAsADirectDrawingWouldAtEverySize) {
@@ -325,12 +335,7 @@ TEST(BookCoverPictureDrawing, CoversItsBoxAsADirectDrawingWouldAtEverySize) {
   for (const QSize size : {QSize(200, 300), QSize(320, 240), QSize(200, 300)}) {
     cover.resize(size);
     const QImage shown = cover.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QImage expected(size, QImage::Format_RGB32);
-    expected.fill(Qt::black);
-    QPainter painter(&expected);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    paintPictureCovering(painter, picture, QRectF(QPointF(0, 0), QSizeF(size)));
-    painter.end();
+    const QImage expected = coverDrawnDirectly(picture, size);
     // Above the shade (which starts at 45 % of the height) and the title: the picture alone.
     int differing = 0;
     for (int y = 0; y < size.height() * 4 / 10; ++y) {
@@ -354,12 +359,7 @@ TEST(BookCoverPictureDrawing, ALargeBoxIsDrawnByAWorkerAsADirectDrawingWould) {
   BookCoverPicture cover(testing_support::encodedImage(picture, "PNG"), QStringLiteral("Ash"), std::nullopt);
   const auto pictureOnly = [&](const QSize size) {
     const QImage shown = cover.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QImage expected(size, QImage::Format_RGB32);
-    expected.fill(Qt::black);
-    QPainter painter(&expected);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    paintPictureCovering(painter, picture, QRectF(QPointF(0, 0), QSizeF(size)));
-    painter.end();
+    const QImage expected = coverDrawnDirectly(picture, size);
     // Above the shade and the title.
     const QRect above(0, 0, size.width(), size.height() * 4 / 10);
     return shown.copy(above) == expected.copy(above);

@@ -1,8 +1,8 @@
 // The book editor's outline handed a reloaded book: a generated book of 30 chapters and 300 sections (ten
 // under each chapter, every third of them with two sub-sections, area keys, pins and level-ups among them),
 // after one section's rename and after one block's body change, from `setBook` to the outline laid out and
-// painted once offscreen in a 300 × 900 view, the editor's outline pane. Rows are kept by node id, so a
-// rename repaints one row and a body change none. Goal: p95 under one frame (16.7 ms) each.
+// what changed repainted by the shown view (bench/painted_frame.h) in a 300 × 900 view, the editor's outline
+// pane. Rows are kept by node id, so a rename repaints one row and a body change none. Goal: p95 under one frame (16.7 ms) each.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -14,6 +14,7 @@
 
 #include "bench/bench_application.h"
 #include "bench/frame_tail.h"
+#include "bench/painted_frame.h"
 #include "vtt_app/book_pages/book_outline.h"
 
 namespace {
@@ -74,8 +75,7 @@ void timeOutlineRebuild(benchmark::State& state, const std::function<Book(int)>&
     const Book book = next(step++);
     const auto start = std::chrono::steady_clock::now();
     outline->setBook(book, QStringLiteral("s150"));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    view.render(&frame);
+    benchPaintFrame(view, frame);
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     if (outline->lastRebuiltRows() != rows) {
       state.SkipWithError("the rebuild touched other rows");

@@ -1,7 +1,7 @@
 // The book page of a section of 40 blocks (text, read-aloud and sidebar in turn, none open) handed the book
 // again after one rename of the section and after one block's body change, from `setBook` to the page laid out
-// and painted once offscreen in the editor's page pane: 760 wide, the frame's height less the editor's bars
-// (900 at 1080p; BRINDLE_FRAME_SIZE sets the frame). Blocks are kept by id, so a rename makes none again and a
+// and what changed repainted by the shown view (bench/painted_frame.h) in the editor's page pane: 760 wide,
+// the frame's height less the editor's bars (900 at 1080p; BRINDLE_FRAME_SIZE sets the frame). Blocks are kept by id, so a rename makes none again and a
 // body change one. Beside them, the page built whole, as a first showing does (its closed blocks painted, with
 // no text edit each; the old page deleted on the next turn, as the editor does). Goal: p95 under one frame
 // (16.7 ms) for all three.
@@ -17,6 +17,7 @@
 #include "bench/bench_application.h"
 #include "bench/frame_size.h"
 #include "bench/frame_tail.h"
+#include "bench/painted_frame.h"
 #include "platform/state/state.h"
 #include "vtt_app/book_pages/book_page.h"
 
@@ -69,8 +70,7 @@ void timePageRebuild(benchmark::State& state, const std::function<app::Book(int)
     } else {
       page->setBook(book, *book.node("s1"), std::nullopt, 0, {});
     }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    view.render(&frame);
+    benchPaintFrame(view, frame);
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -4,8 +4,8 @@
 // page with the campaign's cover picture (opened until the picture has faded in, then the window resized),
 // the handout editor page of a long handout (opened, then keystrokes in its body) and the run guide as a
 // page of its own (opened, then its steps opened one after the other). Each frame is timed from the change
-// to the window drawn whole (bench/screen_frames.h); the goal is under 16.7 ms, p95 and longest, opening and
-// input both.
+// to the window's repaint of what changed (bench/screen_frames.h); the goal is under 16.7 ms, p95 and
+// longest, opening and input both.
 #include <benchmark/benchmark.h>
 
 #include <QTest>

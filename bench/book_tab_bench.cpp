@@ -1,7 +1,8 @@
 // The GM's Book tab and everyone's Journal taking one more reveal. The tab shows a section of a generated
 // book of 300 sections; each iteration reveals (or hides again) one of its blocks, timed from the state's
-// change to the tab laid out and painted once offscreen in the sidebar's 320 × 900. The Journal holds 500
-// revealed blocks and 50 shown handouts; each iteration reveals one block more, timed the same way. Counters:
+// change to the tab laid out and what changed repainted by the shown view (bench/painted_frame.h) in the
+// sidebar's 320 × 900. The Journal holds 500 revealed blocks and 50 shown handouts; each iteration reveals
+// one block more, timed the same way. Counters:
 // p50_ms and p95_ms (goal: p95 under one frame, 16.7 ms), "made" (views made per step; goal 1) and, for the
 // Journal, "measured" (rows whose height was asked again per step).
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 #include "bench/bench_gm_campaign.h"
 #include "bench/bench_sign_in.h"
 #include "bench/frame_tail.h"
+#include "bench/painted_frame.h"
 #include "testing/generated_book.h"
 #include "testing/local_service.h"
 #include "vtt_app/book/book_controller.h"
@@ -43,8 +45,7 @@ struct BookTabBench {
   double paintedAfter(QWidget& view, const std::function<void()>& change) {
     const auto start = std::chrono::steady_clock::now();
     change();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    view.render(&frame);
+    benchPaintFrame(view, frame);
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
 

@@ -1,12 +1,15 @@
 #include "vtt_app/book_pages/book_cover_views.h"
 
+#include <QCoreApplication>
 #include <QEasingCurve>
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPointer>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <utility>
 
 #include "vtt_app/book/reader/book_cover.h"
 #include "vtt_app/book_pages/reader_accessible.h"
@@ -76,6 +79,8 @@ CoverTitle::CoverTitle(const QString& title, const std::optional<QString>& line,
 CoverBoard::CoverBoard(const QString& title, const std::optional<QString>& line, QWidget* parent)
     : QWidget(parent), _title(new CoverTitle(title, line, this)) {
   setObjectName(QStringLiteral("book-reader-cover-board"));
+  // Filled whole with an opaque colour: what lies under it is never painted.
+  setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void CoverBoard::resizeEvent(QResizeEvent*) { placeTitle(_title, rect(), kSidePadding, 0.4); }
@@ -92,8 +97,30 @@ void CoverBoard::paintEvent(QPaintEvent*) {
 
 // ---- picture ----
 
+QImage drawCoverPicture(const QImage& picture, QSize size, double ratio) {
+  QImage drawn((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+  drawn.setDevicePixelRatio(ratio);
+  drawn.fill(Qt::transparent);
+  QPainter drawing(&drawn);
+  drawing.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QRectF box(QPointF(0, 0), QSizeF(size));
+  drawing.setClipRect(box);
+  paintPictureCovering(drawing, picture, box);
+  // Darkens the lower part so the title stays readable over any picture.
+  QLinearGradient shade(box.topLeft(), box.bottomLeft());
+  shade.setColorAt(0, QColor(0, 0, 0, 0));
+  shade.setColorAt(0.45, QColor(0, 0, 0, 0));
+  shade.setColorAt(1, QColor(0, 0, 0, 217));
+  drawing.fillRect(box, shade);
+  return drawn;
+}
+
 BookCoverPicture::BookCoverPicture(const QByteArray& bytes, const QString& title, const std::optional<QString>& line, QWidget* parent)
-    : QWidget(parent), _picture(decodePicture(bytes)), _bytes(bytes.size()) {
+    : BookCoverPicture(decodePicture(bytes), bytes.size(), title, line, parent) {}
+
+BookCoverPicture::BookCoverPicture(QImage picture, qsizetype byteCount, const QString& title,
+                                   const std::optional<QString>& line, QWidget* parent)
+    : QWidget(parent), _picture(std::move(picture)), _bytes(byteCount) {
   if (_picture.isNull()) {
     _board = new CoverBoard(title, line, this);
     return;
@@ -104,54 +131,125 @@ BookCoverPicture::BookCoverPicture(const QByteArray& bytes, const QString& title
 
 void BookCoverPicture::reveal() {
   if (BrindleMotion::reduced(this)) return;
-  _opacity = new QGraphicsOpacityEffect(this);
-  _opacity->setOpacity(0);
-  setGraphicsEffect(_opacity);
+  _fadeOpacity = 0;
+  if (_title) _title->hide();
   _fade = new QVariantAnimation(this);
   _fade->setDuration(kFadeMs);
   _fade->setEasingCurve(QEasingCurve::OutCubic);
   _fade->setStartValue(0.0);
   _fade->setEndValue(1.0);
   connect(_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-    if (_opacity) _opacity->setOpacity(value.toDouble());
+    _fadeOpacity = value.toDouble();
+    update();
   });
-  // The effect draws through an offscreen picture; once opaque the page draws directly again.
   connect(_fade, &QVariantAnimation::finished, this, [this] {
-    setGraphicsEffect(nullptr);
-    _opacity = nullptr;
+    _fadeOpacity = 1;
+    _titled = {};
+    if (_title) _title->show();
+    updateOpaque();
+    update();
   });
+  updateOpaque();
   _fade->start();
 }
 
 bool BookCoverPicture::isFading() const { return _fade && _fade->state() == QAbstractAnimation::Running; }
 
+QSize BookCoverPicture::devicePixels() const { return (QSizeF(size()) * devicePixelRatioF()).toSize(); }
+
+bool BookCoverPicture::drawnForSize() const {
+  return _picture.isNull() || (_drawn.size() == devicePixels() && _drawn.devicePixelRatio() == devicePixelRatioF());
+}
+
+void BookCoverPicture::prepare(std::function<void()> done) {
+  if (done) _onDrawn = std::move(done);
+  if (drawnForSize()) {
+    if (auto ready = std::exchange(_onDrawn, {})) ready();
+    return;
+  }
+  const QSize pixels = devicePixels();
+  if (pixels.isEmpty()) return;
+  if (static_cast<qsizetype>(pixels.width()) * pixels.height() <= kDrawnAtOnce) {
+    _drawn = drawCoverPicture(_picture, size(), devicePixelRatioF());
+    if (auto ready = std::exchange(_onDrawn, {})) ready();
+    return;
+  }
+  // Scaling a large picture takes longer than a frame: a worker draws it. One at a time; the one landing
+  // asks again when the size has changed meanwhile.
+  if (_drawing) return;
+  _drawing = pixels;
+  const QPointer<BookCoverPicture> self(this);
+  QThreadPool::globalInstance()->start([self, picture = _picture, size = size(), ratio = devicePixelRatioF()] {
+    QImage drawing = drawCoverPicture(picture, size, ratio);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, drawing = std::move(drawing)]() mutable {
+          if (self) self->drawn(std::move(drawing));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void BookCoverPicture::drawn(QImage drawing) {
+  _drawing.reset();
+  // Even for a size since left it is the nearest drawing to stretch until the next one lands.
+  _drawn = std::move(drawing);
+  updateOpaque();
+  update();
+  prepare();
+}
+
+// An opaque picture drawn over the whole view hides what is under it: the board and the page behind it are
+// not painted.
+void BookCoverPicture::updateOpaque() {
+  setAttribute(Qt::WA_OpaquePaintEvent, !_drawn.isNull() && !_picture.hasAlphaChannel() && _fadeOpacity >= 1);
+}
+
+void BookCoverPicture::paintPicture(QPainter& painter) const {
+  if (drawnForSize()) {
+    painter.drawImage(QPointF(0, 0), _drawn);
+  } else if (!_drawn.isNull()) {
+    // Until the drawing for this size lands, the last one stretched over the box.
+    painter.drawImage(QRectF(rect()), _drawn);
+  }
+}
+
+const QImage& BookCoverPicture::titledForFade() {
+  const QRect box = _title->geometry();
+  if (_titled.isNull() || _titledFor != std::pair(box, _drawn.cacheKey())) {
+    const double ratio = devicePixelRatioF();
+    _titled = QImage((QSizeF(box.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    _titled.setDevicePixelRatio(ratio);
+    _titled.fill(Qt::transparent);
+    QPainter into(&_titled);
+    into.translate(-box.topLeft());
+    paintPicture(into);
+    into.end();
+    _title->render(&_titled, QPoint(), QRegion(), QWidget::DrawChildren);
+    _titledFor = {box, _drawn.cacheKey()};
+  }
+  return _titled;
+}
+
 void BookCoverPicture::resizeEvent(QResizeEvent*) {
   if (_board) _board->setGeometry(rect());
   if (_title) placeTitle(_title, rect(), CoverBoard::kSidePadding, -kBottomPadding);
+  prepare();
 }
 
 void BookCoverPicture::paintEvent(QPaintEvent*) {
   if (_picture.isNull()) return;
+  prepare();
+  const bool fading = _fadeOpacity < 1 && _title;
+  const QImage* titled = fading ? &titledForFade() : nullptr;
   QPainter painter(this);
-  const double ratio = painter.device()->devicePixelRatioF();
-  const QSize pixels = (QSizeF(size()) * ratio).toSize();
-  if (_drawn.size() != pixels || _drawn.devicePixelRatio() != ratio) {
-    _drawn = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    _drawn.setDevicePixelRatio(ratio);
-    _drawn.fill(Qt::transparent);
-    QPainter drawing(&_drawn);
-    drawing.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF box(rect());
-    drawing.setClipRect(box);
-    paintPictureCovering(drawing, _picture, box);
-    // Darkens the lower part so the title stays readable over any picture.
-    QLinearGradient shade(box.topLeft(), box.bottomLeft());
-    shade.setColorAt(0, QColor(0, 0, 0, 0));
-    shade.setColorAt(0.45, QColor(0, 0, 0, 0));
-    shade.setColorAt(1, QColor(0, 0, 0, 217));
-    drawing.fillRect(box, shade);
+  painter.setOpacity(_fadeOpacity);
+  if (titled) painter.setClipRegion(QRegion(rect()) - _title->geometry());
+  paintPicture(painter);
+  if (titled) {
+    painter.setClipping(false);
+    painter.drawImage(_title->geometry().topLeft(), *titled);
   }
-  painter.drawImage(QPointF(0, 0), _drawn);
 }
 
 // ---- the cover page ----
@@ -178,29 +276,90 @@ BookCoverBoard::BookCoverBoard(platform::ProviderContainer& container, QString c
         showCover(cover.value() && !cover.hasError() ? *cover.value() : std::nullopt);
       },
       platform::ListenOptions{.fireImmediately = true});
-  _built = true;
 }
+
+struct DecodedCover {
+  QByteArray bytes;
+  QImage picture;
+};
+
+namespace {
+
+// The cover decoded last, while a page holds it: the page made again (the reader turning back to it, the
+// window's size changed) shows it without decoding it again.
+std::weak_ptr<const DecodedCover>& lastDecodedCover() {
+  static std::weak_ptr<const DecodedCover> last;
+  return last;
+}
+
+}  // namespace
 
 void BookCoverBoard::showCover(const std::optional<QByteArray>& bytes) {
   if (!bytes) {
-    if (_picture) _picture->deleteLater();
-    _picture = nullptr;
+    ++*_generation;
+    _decoding.reset();
+    for (BookCoverPicture* shown : {std::exchange(_picture, nullptr), std::exchange(_incoming, nullptr)}) {
+      if (shown) shown->deleteLater();
+    }
+    _decoded.reset();
     return;
   }
-  // The same picture (by its size in bytes) keeps its view; a new one replaces it and fades in.
-  if (_picture && _picture->byteCount() == bytes->size()) return;
+  // The same picture (by its size in bytes) keeps its view; a new one replaces it.
+  const BookCoverPicture* latest = _incoming ? _incoming : _picture;
+  if (_decoding ? *_decoding == bytes->size() : latest && latest->byteCount() == bytes->size()) return;
+  const int generation = ++*_generation;
+  if (std::shared_ptr<const DecodedCover> last = lastDecodedCover().lock(); last && last->bytes == *bytes) {
+    _decoding.reset();
+    decoded(std::move(last), generation);
+    return;
+  }
+  // A large picture takes longer than a frame to decode: a worker decodes it while the board shows.
+  _decoding = bytes->size();
+  const QPointer<BookCoverBoard> self(this);
+  QThreadPool::globalInstance()->start([self, bytes = *bytes, generation] {
+    auto cover = std::make_shared<const DecodedCover>(DecodedCover{.bytes = bytes, .picture = decodePicture(bytes)});
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, cover = std::move(cover), generation]() mutable {
+          if (self) self->decoded(std::move(cover), generation);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void BookCoverBoard::decoded(std::shared_ptr<const DecodedCover> cover, int generation) {
+  if (generation != *_generation) return;
+  _decoding.reset();
+  lastDecodedCover() = cover;
+  _decoded = cover;
+  if (_incoming) _incoming->deleteLater();
+  // Drawn for the page while hidden, then shown over the board.
+  _incoming = new BookCoverPicture(cover->picture, cover->bytes.size(), _title, _line, this);
+  _incoming->hide();
+  _incoming->setGeometry(rect());
+  const QPointer<BookCoverPicture> incoming = _incoming;
+  _incoming->prepare([this, incoming] {
+    if (incoming && incoming == _incoming) takeIncoming();
+  });
+}
+
+void BookCoverBoard::takeIncoming() {
   if (_picture) _picture->deleteLater();
-  _picture = new BookCoverPicture(*bytes, _title, _line, this);
-  _picture->setGeometry(rect());
+  _picture = std::exchange(_incoming, nullptr);
   _picture->show();
   _spine->raise();
-  // Bytes already held when the page is built show at once: a cached cover never flashes.
-  if (_picture->decoded() && _built) _picture->reveal();
+  // Onto a page on screen the picture fades in; one ready before the page shows (a cover decoded already,
+  // a page made ahead) is there at once, and a cached cover never flashes.
+  if (isVisible()) _picture->reveal();
 }
 
 void BookCoverBoard::resizeEvent(QResizeEvent*) {
   _board->setGeometry(rect());
   if (_picture) _picture->setGeometry(rect());
+  if (_incoming) {
+    _incoming->setGeometry(rect());
+    _incoming->prepare();
+  }
   _spine->setGeometry(0, 0, kSpineWidth, height());
 }
 

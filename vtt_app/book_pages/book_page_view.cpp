@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
@@ -13,7 +14,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "platform/state/detached_task.h"
 #include "table_state/revealed_book.h"
@@ -146,12 +149,52 @@ std::vector<double> ContentsLeaders::dotCentres(double width) {
   return centres;
 }
 
-void ContentsLeaders::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
+namespace {
+
+void paintLeaderDot(QPainter& painter, double x) {
+  painter.drawEllipse(QPointF(x, ContentsLeaders::kHeight - 0.9), 0.9, 0.9);
+}
+
+// One dot drawn as the painter draws it at a centre half a pixel past a whole one (every dot's: the strip
+// is a whole number wide), at a whole pixel ratio; a contents page has hundreds, and filling each ellipse
+// costs far more than copying it.
+const QImage& leaderDotAt(int ratio) {
+  static std::vector<std::pair<int, QImage>> made;
+  for (const auto& [at, dot] : made) {
+    if (at == ratio) return dot;
+  }
+  QImage dot(QSize(6, ContentsLeaders::kHeight) * ratio, QImage::Format_ARGB32_Premultiplied);
+  dot.setDevicePixelRatio(ratio);
+  dot.fill(Qt::transparent);
+  QPainter painter(&dot);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
   painter.setBrush(kReaderMutedColor);
-  for (double x : dotCentres(width())) painter.drawEllipse(QPointF(x, kHeight - 0.9), 0.9, 0.9);
+  paintLeaderDot(painter, 2.5);
+  painter.end();
+  return made.emplace_back(ratio, std::move(dot)).second;
+}
+
+}  // namespace
+
+void ContentsLeaders::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  paint(painter, width());
+}
+
+void ContentsLeaders::paint(QPainter& painter, int width) {
+  const double ratio = painter.device()->devicePixelRatioF();
+  if (ratio == std::floor(ratio) && ratio >= 1 && ratio <= 4) {
+    const QImage& dot = leaderDotAt(static_cast<int>(ratio));
+    for (double x : dotCentres(width)) painter.drawImage(QPointF(std::floor(x) - 2, 0), dot);
+    return;
+  }
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(kReaderMutedColor);
+  for (double x : dotCentres(width)) paintLeaderDot(painter, x);
+  painter.restore();
 }
 
 // ---- contents rows ----

@@ -31,6 +31,8 @@ namespace table_state {
 class RevealedBook;
 }
 
+class QPainter;
+
 namespace app {
 
 struct BookTabActions;
@@ -75,6 +77,8 @@ class ContentsLeaders final : public QWidget {
   explicit ContentsLeaders(QWidget* parent = nullptr);
   // The dots' centres across a strip of `width`, right to left.
   static std::vector<double> dotCentres(double width);
+  // The strip's dots at `painter`'s origin, as the strip paints them.
+  static void paint(QPainter& painter, int width);
 
   QSize sizeHint() const override { return {2 * kInset, kHeight}; }
   QSize minimumSizeHint() const override { return {0, kHeight}; }

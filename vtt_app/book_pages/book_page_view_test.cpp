@@ -254,6 +254,44 @@ TEST_F(BookPageViews, ContentsRowsShowTheirPageOnceTheirChapterIsPublished) {
   EXPECT_TRUE(ContentsLeaders::dotCentres(16).empty());
 }
 
+// The leaders copy one drawn dot to each centre: the same pixels as filling each dot's ellipse, at the
+// pixel ratios a screen has, over any ground.
+TEST(ContentsLeadersDrawing, PaintsTheDotsAsTheirEllipsesFilledOneByOne) {
+  for (const double ratio : {1.0, 2.0, 1.5}) {
+    for (const int width : {17, 40, 123, 301}) {
+      const auto ground = [&] {
+        QImage image((QSizeF(width, ContentsLeaders::kHeight) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(QColor(0x2A, 0x22, 0x1C));
+        return image;
+      };
+      QImage shown = ground();
+      QPainter onto(&shown);
+      ContentsLeaders::paint(onto, width);
+      onto.end();
+      QImage expected = ground();
+      QPainter painter(&expected);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(kReaderMutedColor);
+      for (const double x : ContentsLeaders::dotCentres(width)) {
+        painter.drawEllipse(QPointF(x, ContentsLeaders::kHeight - 0.9), 0.9, 0.9);
+      }
+      painter.end();
+      int worst = 0;
+      for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+          const QRgb a = shown.pixel(x, y);
+          const QRgb b = expected.pixel(x, y);
+          worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+        }
+      }
+      EXPECT_LE(worst, 1) << width << " wide at " << ratio;
+      EXPECT_EQ(shown != ground(), !ContentsLeaders::dotCentres(width).empty());
+    }
+  }
+}
+
 TEST_F(BookPageViews, ASliceShowsItsBandOfTheWholeDrawing) {
   QString text;
   for (int i = 0; i < 60; ++i) text += QStringLiteral("The tunnel runs on under the hill, cold and wet. ");
@@ -274,6 +312,16 @@ TEST_F(BookPageViews, ASliceShowsItsBandOfTheWholeDrawing) {
   testing_support::saveSnapshot(page, QStringLiteral("book-page-slice"));
 }
 
+// `picture` drawn straight over black, covering a box of `size`.
+QImage coverDrawnDirectly(const QImage& picture, const QSize size) {
+  QImage expected(size, QImage::Format_RGB32);
+  expected.fill(Qt::black);
+  QPainter painter(&expected);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  paintPictureCovering(painter, picture, QRectF(QPointF(0, 0), QSizeF(size)));
+  return expected;
+}
+
 // The picture is kept as drawn for one size: after a resize it must be drawn again for the new box, the same
 // as drawing it straight away would.
 TEST(BookCoverPictureDrawing, CoversItsBoxAsADirectDrawingWouldAtEverySize) {
@@ -287,12 +335,7 @@ TEST(BookCoverPictureDrawing, CoversItsBoxAsADirectDrawingWouldAtEverySize) {
   for (const QSize size : {QSize(200, 300), QSize(320, 240), QSize(200, 300)}) {
     cover.resize(size);
     const QImage shown = cover.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QImage expected(size, QImage::Format_RGB32);
-    expected.fill(Qt::black);
-    QPainter painter(&expected);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    paintPictureCovering(painter, picture, QRectF(QPointF(0, 0), QSizeF(size)));
-    painter.end();
+    const QImage expected = coverDrawnDirectly(picture, size);
     // Above the shade (which starts at 45 % of the height) and the title: the picture alone.
     int differing = 0;
     for (int y = 0; y < size.height() * 4 / 10; ++y) {
@@ -303,6 +346,31 @@ TEST(BookCoverPictureDrawing, CoversItsBoxAsADirectDrawingWouldAtEverySize) {
       }
     }
     EXPECT_EQ(differing, 0) << size.width() << "x" << size.height();
+  }
+}
+
+// A box too large to draw in a paint is drawn by a worker: until that lands the view shows the earlier
+// drawing stretched (or nothing before the first), then the picture as a direct drawing would show it.
+TEST(BookCoverPictureDrawing, ALargeBoxIsDrawnByAWorkerAsADirectDrawingWould) {
+  QImage picture(240, 160, QImage::Format_RGB32);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb((x * 2) % 256, (y * 5) % 256, (x ^ y) % 256));
+  }
+  BookCoverPicture cover(testing_support::encodedImage(picture, "PNG"), QStringLiteral("Ash"), std::nullopt);
+  const auto pictureOnly = [&](const QSize size) {
+    const QImage shown = cover.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage expected = coverDrawnDirectly(picture, size);
+    // Above the shade and the title.
+    const QRect above(0, 0, size.width(), size.height() * 4 / 10);
+    return shown.copy(above) == expected.copy(above);
+  };
+  for (const QSize size : {QSize(1000, 700), QSize(760, 900), QSize(1000, 700)}) {
+    ASSERT_GT(qsizetype{size.width()} * size.height(), BookCoverPicture::kDrawnAtOnce);
+    cover.resize(size);
+    cover.prepare();
+    EXPECT_FALSE(cover.drawnForSize()) << "no drawing at that size is made in the interface's turn";
+    ASSERT_TRUE(waitUntil([&] { return cover.drawnForSize(); }));
+    EXPECT_TRUE(pictureOnly(size)) << size.width() << "x" << size.height();
   }
 }
 
@@ -443,6 +511,29 @@ TEST_F(BookPagesOnLocalService, TheCoverShowsTheCampaignsPictureOverItsBoardOrTh
   testing_support::saveSnapshot(*board, QStringLiteral("book-cover-board-level-line"));
   delete board;
   delete covered;
+}
+
+// The cover's bytes are decoded and drawn by workers while the board shows; the picture fades in onto a
+// page on screen. A second cover page of the same bytes draws from the picture decoded already, so one
+// built before it shows has its picture at once, never fading.
+TEST_F(BookPagesOnLocalService, TheCoverPictureLandsFromAWorkerAndADecodedOneShowsAtOnce) {
+  const QByteArray picture = duskCoverPicture();
+  local.setCampaignCover(campaign, picture);
+  BookCoverBoard shown(gm(), campaign, QStringLiteral("The Sunken Abbey"), std::nullopt);
+  shown.resize(300, 420);
+  shown.show();
+  ASSERT_TRUE(waitUntil([&] { return shown.picture() != nullptr; }));
+  EXPECT_TRUE(shown.picture()->isFading()) << "onto a page on screen, without reduced motion";
+  EXPECT_TRUE(shown.picture()->drawnForSize());
+  EXPECT_EQ(shown.picture()->byteCount(), picture.size());
+
+  BookCoverBoard again(gm(), campaign, QStringLiteral("The Sunken Abbey"), std::nullopt);
+  ASSERT_TRUE(again.picture()) << "the bytes held and decoded already: drawn as the page is made";
+  EXPECT_FALSE(again.picture()->isFading());
+  again.resize(300, 420);
+  again.show();
+  ASSERT_TRUE(waitUntil([&] { return again.picture()->drawnForSize(); }));
+  EXPECT_FALSE(again.picture()->isFading()) << "ready before its page showed";
 }
 
 TEST_F(BookPagesOnLocalService, ABookLaidOutByTheRealMeasurerBreaksBoxesAcrossPages) {

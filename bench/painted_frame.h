@@ -30,3 +30,19 @@ inline void benchPaintFrame(QWidget& widget, QImage& whole) {
   if (throughStore) QCoreApplication::sendPostedEvents(widget.window(), QEvent::UpdateRequest);
   if (!throughStore || benchWholeFrames()) widget.render(&whole);
 }
+
+// Counts the repaints Qt makes of a window (its update requests handled), so a frame that drew nothing is known.
+class BenchRepaintCount : public QObject {
+ public:
+  explicit BenchRepaintCount(QWidget& window) { window.installEventFilter(this); }
+  int count() const { return _count; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::UpdateRequest) ++_count;
+    return false;
+  }
+
+ private:
+  int _count = 0;
+};

@@ -43,11 +43,16 @@ TEST(PaintedFrame, PaintsWhatTheChangeAndItsEventsMarkedThroughTheShownWindowAnd
   ASSERT_TRUE(benchPaintsThroughBackingStore(halves.window));
   benchPaintFrame(halves.window, halves.whole);
   halves.left->paints = halves.right->paints = 0;
+  const BenchRepaintCount repaints(halves.window);
+
+  benchPaintFrame(halves.window, halves.whole);
+  EXPECT_EQ(repaints.count(), 0) << "nothing changed, nothing drawn";
 
   halves.left->update();
   benchPaintFrame(halves.window, halves.whole);
   EXPECT_EQ(halves.left->paints, 1);
   EXPECT_EQ(halves.right->paints, 0);
+  EXPECT_EQ(repaints.count(), 1);
 
   QMetaObject::invokeMethod(halves.right, [&halves] { halves.right->update(); }, Qt::QueuedConnection);
   benchPaintFrame(halves.window, halves.whole);

@@ -71,18 +71,21 @@ class BenchScreenWindow {
 
   // `change`, the events it posted and the window's repaint of what changed; its milliseconds.
   double frame(const std::function<void()>& change) {
+    const int repaints = _repaints.count();
     const auto start = std::chrono::steady_clock::now();
     if (change) change();
     benchPaintFrame(window(), _image);
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double millis = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    _painted = _repaints.count() != repaints;
+    return millis;
   }
 
   // The frame of `change` and those of the motions it started, into `into`. What the change put off to the event
   // loop's next turn (a zero timer, a motion started there) is a frame of the change's too.
   void frames(const std::function<void()>& change, std::vector<double>& into) {
-    into.push_back(frame(change));
+    record(into, frame(change));
     pass(into);
-    for (int at = 0; at < _motionFrames && motionRunning(); ++at) into.push_back(frame([this] { _clock.advance(16); }));
+    for (int at = 0; at < _motionFrames && motionRunning(); ++at) record(into, frame([this] { _clock.advance(16); }));
   }
   void open(const std::function<void()>& change) { frames(change, _opening); }
   void input(const std::function<void()>& change) { frames(change, _input); }
@@ -112,7 +115,7 @@ class BenchScreenWindow {
       if (waited.elapsed() > limitMs) return false;
       // A running motion moves on a frame at a time, as on screen.
       if (motionRunning()) {
-        into.push_back(frame([this] { _clock.advance(16); }));
+        record(into, frame([this] { _clock.advance(16); }));
         continue;
       }
       if (!pass(into)) QThread::usleep(200);
@@ -145,26 +148,41 @@ class BenchScreenWindow {
     benchReportTail(state, "input_p95_ms", _input);
     state.counters["width"] = benchFrameSize().width();
     state.counters["whole_frames"] = benchWholeFrames() ? 1 : 0;
+    state.counters["idle_steps"] = _idle;
   }
 
  private:
   bool motionRunning() const { return _clock.isRunning(); }
+  // A frame into `into`, unless the last one drew nothing and did next to no work (a motion's step that changed
+  // nothing on screen, a turn of the loop with only a timer to restart): on screen that is no frame, and counted
+  // it would only thin out the percentiles. Such steps are counted apart.
+  void record(std::vector<double>& into, double millis) {
+    if (_painted || millis >= _idleMillis) {
+      into.push_back(millis);
+    } else {
+      ++_idle;
+    }
+  }
   // One turn of the event loop and the window's repaint, a frame into `into` when it handled something; whether it did.
   bool pass(std::vector<double>& into) {
     const auto start = std::chrono::steady_clock::now();
     if (!QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents)) return false;
     frame({});
-    into.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    record(into, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     return true;
   }
 
-  static constexpr int _motionFrames = 60;  // a motion longer than a second is a spinner: no more of it
+  static constexpr int _motionFrames = 60;
+  static constexpr double _idleMillis = 0.1;  // a motion longer than a second is a spinner: no more of it
   bool _themed = (ensureThemedBenchApplication(), true);
   testing_support::AnimationClock _clock;
   std::unique_ptr<app::KitTestWindow> _kit = std::make_unique<app::KitTestWindow>(benchFrameSize());
   QImage _image{benchFrameSize(), QImage::Format_ARGB32_Premultiplied};
   std::vector<double> _opening;
   std::vector<double> _input;
+  BenchRepaintCount _repaints{window()};
+  bool _painted = false;
+  int _idle = 0;
 };
 
 // A screen benchmark on the local service in this process: the GM signed in (with settings of the

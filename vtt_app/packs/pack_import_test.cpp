@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 
 #include "testing/await.h"
@@ -446,6 +447,56 @@ TEST_F(PackImportPageTest, ALongNonSrdListMustBeReadAndAShareBlockedPackOffersNo
   QScrollBar* end = page->findChild<QScrollArea*>()->verticalScrollBar();
   end->setValue(end->maximum());
   snapshot("pack-import-share-blocked");
+}
+
+TEST_F(PackImportPageTest, AManyScenedPacksRowsComeInStepsAndEndWholeInOrder) {
+  // More scenes and non-SRD entries than a step makes, so the rows come over several passes.
+  const int sceneCount = PackImportScreen::rowsPerStep * 2 + 7;
+  const int entryCount = PackImportScreen::rowsPerStep + 5;
+  base::Json scenes = base::Json::array();
+  for (int index = 0; index < sceneCount; ++index) {
+    scenes.push_back({{"id", "s" + std::to_string(index)}, {"name", "Scene " + std::to_string(index)}});
+  }
+  base::Json nonSrd = base::Json::array();
+  for (int index = 0; index < entryCount; ++index) {
+    nonSrd.push_back({{"kind", "MONSTER"}, {"name", "Beast " + std::to_string(index)}});
+  }
+  const base::Json into = {{"scenes", scenes}, {"extras", base::Json::array()}, {"conflicts", base::Json::array()}};
+  const PackSummary big = importFixturePack({{"preview", {{"nonSrd", nonSrd}, {"into", into}}}});
+  container = std::make_unique<platform::ProviderContainer>(std::vector<platform::Override>{
+      platform::override(packsProvider, [big](platform::Ref&) { return importFixtureList({big}); }),
+      platform::override(packIntoProvider,
+                         [big](platform::Ref&, const std::pair<QString, QString>&) { return importFixtureRead(big); })});
+  auto* page = qobject_cast<PackImportScreen*>(PackImportScreen::open(home, *container, "c1", "Ash", {})->page());
+  ASSERT_TRUE(waitUntil([&] { return page->sceneRow("s0") != nullptr; }));
+  // The first step shows a screenful; "All" ticked before the rest has come ticks them too.
+  EXPECT_FALSE(page->rowsWhole());
+  EXPECT_EQ(page->sceneRow(QString("s%1").arg(sceneCount - 1)), nullptr);
+  page->tickAllScenes(true);
+  ASSERT_TRUE(waitUntil([&] { return page->rowsWhole(); }));
+  int lastTop = -1;
+  for (int index = 0; index < sceneCount; ++index) {
+    BrindleToggleRow* row = page->sceneRow(QString("s%1").arg(index));
+    ASSERT_TRUE(row) << index;
+    EXPECT_EQ(row->title(), QString("Scene %1").arg(index));
+    EXPECT_TRUE(row->value()) << index;
+    EXPECT_TRUE(row->isVisibleTo(page)) << index;
+    const int top = row->mapTo(page, QPoint(0, 0)).y();
+    EXPECT_GT(top, lastTop) << index;
+    lastTop = top;
+  }
+  std::vector<std::pair<int, QString>> entries;
+  for (PackEntryRow* row : page->nonSrdBlock()->findChildren<PackEntryRow*>()) {
+    if (row->isVisibleTo(page)) entries.emplace_back(row->mapTo(page, QPoint(0, 0)).y(), row->nameText());
+  }
+  std::sort(entries.begin(), entries.end());
+  ASSERT_EQ(entries.size(), static_cast<std::size_t>(entryCount));
+  for (int index = 0; index < entryCount; ++index) EXPECT_EQ(entries[index].second, QString("Beast %1").arg(index));
+  // Only the whole block's end counts as read.
+  EXPECT_FALSE(page->seen());
+  QScrollBar* bar = page->findChild<QScrollArea*>()->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  ASSERT_TRUE(waitUntil([&] { return page->seen() && page->importButton()->isEnabledPress(); }));
 }
 
 // The dialog and the page against the local service, as the sample's GM.

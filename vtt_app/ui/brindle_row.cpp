@@ -79,6 +79,7 @@ void BrindleRow::setPadding(std::optional<QMargins> padding) {
 }
 
 void BrindleRow::relayout() {
+  _measured.fill(Measured{});
   if (const auto& semantics = this->semantics()) {
     BrindleSemantics copy = *semantics;
     copy.label = _title;
@@ -108,8 +109,20 @@ double BrindleRow::textWidth(double rowWidth) const {
   return std::max(0.0, rowWidth - pad.left() - pad.right() - leadingWidth() - trailingWidth);
 }
 
+std::pair<double, double> BrindleRow::lineHeights(double width) const {
+  for (const Measured& kept : _measured) {
+    if (kept.width == width) return {kept.title, kept.subtitle};
+  }
+  Measured& fresh = _measured[_nextMeasured];
+  _nextMeasured = (_nextMeasured + 1) % _measured.size();
+  fresh = Measured{width, wrappedRowTextHeight(_style.title, _title, width),
+                   wrappedRowTextHeight(_style.subtitle, _subtitle, width)};
+  return {fresh.title, fresh.subtitle};
+}
+
 double BrindleRow::textHeight(double width) const {
-  return wrappedRowTextHeight(_style.title, _title, width) + wrappedRowTextHeight(_style.subtitle, _subtitle, width);
+  const auto [title, subtitle] = lineHeights(width);
+  return title + subtitle;
 }
 
 int BrindleRow::heightForWidth(int width) const {
@@ -160,8 +173,7 @@ void BrindleRow::paintPress(QPainter& painter, const BrindlePressState& state) {
     x += size + _style.gap;
   }
   const double width = textWidth(box.width());
-  const double titleHeight = wrappedRowTextHeight(_style.title, _title, width);
-  const double subtitleHeight = wrappedRowTextHeight(_style.subtitle, _subtitle, width);
+  const auto [titleHeight, subtitleHeight] = lineHeights(width);
   double y = pad.top() + std::max(0.0, (box.height() - pad.top() - pad.bottom() - titleHeight - subtitleHeight) / 2);
   painter.setFont(_style.title.font());
   painter.setPen(dim ? _style.disabledTitle : _style.title.color);

@@ -178,6 +178,20 @@ TEST(BrindleRow, PadsAndSizesByDensityAndSubtitle) {
   EXPECT_GT(wrapped.heightForWidth(200), wrapped.heightForWidth(1200));
 }
 
+TEST(BrindleRow, ANewTextIsMeasuredAgainAtAWidthAlreadyAsked) {
+  // The row keeps its wrapped heights per width: a new title or subtitle must not be given the old ones.
+  BrindleToggleRow row(BrindleToggleLook::checkbox, "Title", false);
+  const int oneLine = row.heightForWidth(200);
+  row.setSubtitle("Players see the names of every token they can see on the table, their own included");
+  const int wrapped = row.heightForWidth(200);
+  EXPECT_GT(wrapped, oneLine);
+  row.setTitle("A title long enough to wrap onto a second line in a narrow row");
+  EXPECT_GT(row.heightForWidth(200), wrapped);
+  row.setSubtitle({});
+  row.setTitle("Title");
+  EXPECT_EQ(row.heightForWidth(200), oneLine);
+}
+
 TEST(BrindleRow, ALayoutGivesAWrappingRowTheHeightOfItsLines) {
   // Beside a button in a row of a column (as in a dialog), and alone in a column: the row's text wraps
   // in the width left to it, and the layouts give it the height those lines need, not one line's.

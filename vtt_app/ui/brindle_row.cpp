@@ -245,10 +245,18 @@ const BrindleSwitchTrack& BrindleToggleRow::track() const {
 }
 
 void BrindleToggleRow::setValue(bool value) {
+  const bool changed = value != _value;
   _value = value;
   if (_track) _track->setValue(value);
   refreshSemantics(value);
-  update();
+  if (!changed) return;
+  if (_track) {
+    update();
+    return;
+  }
+  // Only the box shows the value: the rest of the row is not painted again, so a list of rows ticked at once
+  // repaints their boxes, not every row over what lies under it. A little more than the box, for its edge.
+  update(trailingArea(size()).toAlignedRect().adjusted(-2, -2, 2, 2));
 }
 
 void BrindleToggleRow::setOnChanged(std::function<void(bool)> onChanged) {

@@ -747,6 +747,31 @@ TEST_F(PackImportOnLocalService, ImportsAnExportIntoAnotherCampaignThenUpdatesIt
   EXPECT_EQ(local.scenes(target.id()).size(), 2u);  // the update brought no second copy
 }
 
+TEST_F(PackImportOnLocalService, ARunningJobsReportsMoveItsBarAndStepInPlace) {
+  platform::ProviderContainer& gm = signedIn();
+  const Campaign sample = sampleCampaign();
+  Route* route = PackImportScreen::open(home, gm, sample.id(), sample.name(), [](QString) {});
+  auto* page = qobject_cast<PackImportScreen*>(route->page());
+  ASSERT_TRUE(waitUntil([&] { return page->modeSelect() != nullptr; }, 5000ms));
+  page->setMode(std::nullopt);
+  page->tickScene("scene-2", true);
+  ASSERT_TRUE(waitUntil([&] { return importScrolledToEnd(page) && page->importButton()->isEnabledPress(); }));
+  // A step a second, as the job is asked once a second.
+  local.setPackWorkTime(4000ms);
+  page->startImport();
+  ASSERT_TRUE(waitUntil([&] { return page->findChild<QLabel*>("pack-import-job-label") != nullptr; }, 5000ms));
+  const QPointer<QProgressBar> bar = page->jobBar();
+  const QPointer<QLabel> step = page->findChild<QLabel*>("pack-import-job-label");
+  const QString first = step->text();
+  const int done = bar->value();
+  // The next report moves the same bar and line on: the page's actions are not made anew.
+  ASSERT_TRUE(waitUntil([&] { return !step || step->text() != first; }, 5000ms));
+  ASSERT_TRUE(step);
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(page->jobBar(), bar.data());
+  EXPECT_GT(bar->value(), done);
+}
+
 TEST_F(PackImportOnLocalService, AFailedImportKeepsEveryChoiceAndOffersTryAgain) {
   platform::ProviderContainer& gm = signedIn();
   const Campaign sample = sampleCampaign();

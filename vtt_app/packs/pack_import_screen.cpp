@@ -728,11 +728,21 @@ void PackImportScreen::buildRowsStep() {
   if (rowsWhole()) {
     // Only the whole block's end counts as read.
     _seenWatch->setBlock(_nonSrdBlock);
+    measureClashesStep(rows.generation);
     return;
   }
   QTimer::singleShot(0, this, [this, generation = rows.generation] {
     if (_rows && _rows->generation == generation) buildRowsStep();
   });
+}
+
+void PackImportScreen::measureClashesStep(int generation) {
+  if (!_rows || _rows->generation != generation) return;
+  // The clashes sit in the same column as the scene rows, at their width; a page not on show measures them
+  // when they show, as before.
+  if (!_rows->sceneList->isVisible()) return;
+  if (_rows->conflicts->measureAhead(_rows->sceneList->width(), rowsPerStep)) return;
+  QTimer::singleShot(0, this, [this, generation] { measureClashesStep(generation); });
 }
 
 void PackImportScreen::sync() {

@@ -141,8 +141,10 @@ class PackImportScreen : public QWidget {
   const PackSummary* shownPack() const;
   const PackEdition* selectedEdition() const;
   void buildPackRows(const PackSummary& pack);
-  // Makes the next `rowsPerStep` rows and asks for the next step while some are left.
+  // Makes the next `rowsPerStep` rows and asks for the next step while some are left; then the clashes'
+  // wrapped heights, a step per pass, so a tick that shows hundreds of them measures none.
   void buildRowsStep();
+  void measureClashesStep(int generation);
   void syncParts(const PackInto& into);
   void fillUpdate(const PackSummary& pack, const PackEdition& edition);
   void fillActions(const PackSummary& pack);

@@ -534,6 +534,18 @@ class PackImportOnLocalService : public PackImportPageTest {
     }
     throw std::runtime_error("no sample campaign");
   }
+  // The import page over the sample campaign as a new copy of its Pack, its second scene ticked and the
+  // page read to its end, ready to import; none when it did not get there.
+  PackImportScreen* sampleNewCopy() {
+    const Campaign sample = sampleCampaign();
+    Route* route = PackImportScreen::open(home, signedIn(), sample.id(), sample.name(), [](QString) {});
+    auto* page = qobject_cast<PackImportScreen*>(route->page());
+    if (!waitUntil([&] { return page->modeSelect() != nullptr; }, 5000ms)) return nullptr;
+    page->setMode(std::nullopt);
+    page->tickScene("scene-2", true);
+    if (!waitUntil([&] { return importScrolledToEnd(page) && page->importButton()->isEnabledPress(); })) return nullptr;
+    return page;
+  }
   ExportPackDialog* shownExport() {
     return kit.window().findChild<ExportPackDialog*>();
   }
@@ -748,14 +760,8 @@ TEST_F(PackImportOnLocalService, ImportsAnExportIntoAnotherCampaignThenUpdatesIt
 }
 
 TEST_F(PackImportOnLocalService, ARunningJobsReportsMoveItsBarAndStepInPlace) {
-  platform::ProviderContainer& gm = signedIn();
-  const Campaign sample = sampleCampaign();
-  Route* route = PackImportScreen::open(home, gm, sample.id(), sample.name(), [](QString) {});
-  auto* page = qobject_cast<PackImportScreen*>(route->page());
-  ASSERT_TRUE(waitUntil([&] { return page->modeSelect() != nullptr; }, 5000ms));
-  page->setMode(std::nullopt);
-  page->tickScene("scene-2", true);
-  ASSERT_TRUE(waitUntil([&] { return importScrolledToEnd(page) && page->importButton()->isEnabledPress(); }));
+  PackImportScreen* page = sampleNewCopy();
+  ASSERT_TRUE(page);
   // A step a second, as the job is asked once a second.
   local.setPackWorkTime(4000ms);
   page->startImport();
@@ -774,13 +780,8 @@ TEST_F(PackImportOnLocalService, ARunningJobsReportsMoveItsBarAndStepInPlace) {
 
 TEST_F(PackImportOnLocalService, AFailedImportKeepsEveryChoiceAndOffersTryAgain) {
   platform::ProviderContainer& gm = signedIn();
-  const Campaign sample = sampleCampaign();
-  Route* route = PackImportScreen::open(home, gm, sample.id(), sample.name(), [](QString) {});
-  auto* page = qobject_cast<PackImportScreen*>(route->page());
-  ASSERT_TRUE(waitUntil([&] { return page->modeSelect() != nullptr; }, 5000ms));
-  page->setMode(std::nullopt);
-  page->tickScene("scene-2", true);
-  ASSERT_TRUE(waitUntil([&] { return importScrolledToEnd(page) && page->importButton()->isEnabledPress(); }));
+  PackImportScreen* page = sampleNewCopy();
+  ASSERT_TRUE(page);
   local.setPackWorkTime(1500ms);
   page->startImport();
   ASSERT_TRUE(waitUntil([&] { return page->jobBar() != nullptr; }));

@@ -1,9 +1,9 @@
 // The Pack import page over the import view of a Pack of 100 scenes and 2,000 entries (1,500 of them brought
 // by a scene, 15 each, and 500 on their own) with 300 clashes, 200 of them of scene-borne entries: "All"
-// ticks every scene and "None" unticks them, each followed by the page's events (its layout and paint
-// offscreen). Counters: the UI-thread time of one tick change (p50, p95, max, in milliseconds; the goal is
-// under 16.7 ms), the median of "All" and of "None" apart, and the rows on show after "All" (shown_extras,
-// shown_conflicts) as a check.
+// ticks every scene and "None" unticks them, each followed by the page's events, its layout and the window's
+// repaint of what changed (bench/painted_frame.h). Counters: the UI-thread time of one tick change (p50, p95,
+// max, in milliseconds; the goal is under 16.7 ms), the median of "All" and of "None" apart, and the rows on
+// show after "All" (shown_extras, shown_conflicts) as a check.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -15,6 +15,7 @@
 #include "bench/frame_size.h"
 #include "bench/frame_tail.h"
 #include "bench/local_service_process.h"
+#include "bench/painted_frame.h"
 #include "vtt_app/packs/pack_import_screen.h"
 #include "vtt_app/packs/pack_providers.h"
 
@@ -69,6 +70,7 @@ void BM_PackImportTickAllScenes(benchmark::State& state) {
     return;
   }
   benchSpinUntil([] { return false; }, 300);
+  QImage frame = benchFrameImage(benchFrameSize());
   std::vector<double> millis;
   std::vector<double> allMillis;
   std::vector<double> noneMillis;
@@ -78,7 +80,7 @@ void BM_PackImportTickAllScenes(benchmark::State& state) {
     for (const bool on : {true, false}) {
       const auto start = std::chrono::steady_clock::now();
       page.tickAllScenes(on);
-      QCoreApplication::processEvents();
+      benchPaintFrame(page, frame);
       const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
       millis.push_back(took);
       (on ? allMillis : noneMillis).push_back(took);

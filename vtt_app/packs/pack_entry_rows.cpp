@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "vtt_app/app/untitled_handout.h"
+#include "vtt_app/packs/pack_wrapped_label.h"
 #include "vtt_app/tabletop/commands/elided_text.h"
 #include "vtt_app/ui/brindle_select.h"
 #include "vtt_app/ui/palette.h"
@@ -164,8 +165,7 @@ PackEntryRow::PackEntryRow(const PackEntry& entry, QWidget* parent) : QWidget(pa
   _kind->setFixedWidth(kindColumn);
   _kind->setContentsMargins(0, 2, 0, 0);  // on the name's line, though smaller
   _kind->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  _name = styledLabel(packShownName(entry.kind, entry.name), text.bodyMedium, this);
-  _name->setWordWrap(true);
+  _name = new PackWrappedLabel(text.bodyMedium, this, packShownName(entry.kind, entry.name));
   row->addWidget(_kind, 0, Qt::AlignTop);
   row->addWidget(_name, 1);
 }

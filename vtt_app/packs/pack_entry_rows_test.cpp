@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "testing/widget_snapshot.h"
+#include "vtt_app/packs/pack_import_lists.h"
 #include "vtt_app/ui/brindle_menu_list.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/brindle_select.h"
@@ -161,6 +162,31 @@ TEST(PackEntryRowsTest, RowsShowTheirChoiceAndHandOnAPick) {
   pickInPackSelect(keep->select(), "Take the Pack's");
   EXPECT_EQ(picked, std::vector<ConflictChoice>{ConflictChoice::skip});
   EXPECT_EQ(edits, std::vector<PackEdit>{PackEdit::take});
+}
+
+TEST(PackEntryRowsTest, ClashHeightsMeasuredAheadInStepsAreTheOnesShown) {
+  std::vector<PackConflict> conflicts;
+  for (int index = 0; index < 5; ++index) {
+    PackConflict conflict;
+    conflict.id = QString("c%1").arg(index);
+    conflict.name = QString("Goblin %1").arg(index);
+    // Names of several lengths, so the captions wrap onto different numbers of lines.
+    conflict.existing = QString("Goblin ") + QString("of the long marsh road ").repeated(index);
+    conflict.existingFrom = index % 2 ? "HOMEBREW" : "SRD";
+    conflicts.push_back(conflict);
+  }
+  PackConflictList ahead(conflicts);
+  PackConflictList fresh(conflicts);
+  const auto all = [](const QString&) { return true; };
+  const auto keep = [](const QString&) { return ConflictChoice::keepCampaign; };
+  // Two rows a step, then again from the start at a new width.
+  EXPECT_FALSE(ahead.measureAhead(360, 2));
+  EXPECT_FALSE(ahead.measureAhead(360, 2));
+  EXPECT_TRUE(ahead.measureAhead(360, 2));
+  EXPECT_FALSE(ahead.measureAhead(240, 2));
+  ahead.setRows(all, keep);
+  fresh.setRows(all, keep);
+  for (const int width : {360, 240}) EXPECT_EQ(ahead.heightForWidth(width), fresh.heightForWidth(width)) << width;
 }
 
 }  // namespace

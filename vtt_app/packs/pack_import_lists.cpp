@@ -529,6 +529,16 @@ const std::vector<int>& PackConflictList::tops(int width) const {
 
 int PackConflictList::heightForWidth(int width) const { return tops(width).back(); }
 
+bool PackConflictList::measureAhead(int width, int count) {
+  if (width != _aheadWidth) {
+    _aheadWidth = width;
+    _measuredAhead = 0;
+  }
+  const int end = std::min(static_cast<int>(_items.size()), _measuredAhead + count);
+  for (; _measuredAhead < end; ++_measuredAhead) itemHeight(_measuredAhead, width);
+  return _measuredAhead == static_cast<int>(_items.size());
+}
+
 QSize PackConflictList::sizeHint() const { return {_choiceWidth * 2, heightForWidth(_choiceWidth * 2)}; }
 
 QRect PackConflictList::rowRect(int index) const {

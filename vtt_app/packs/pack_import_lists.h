@@ -155,6 +155,9 @@ class PackConflictList : public PackPaintedRows {
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
   QSize sizeHint() const override;
+  // Works out the wrapped height at `width` of up to `count` more rows, shown or not, with their choices
+  // now, so showing many rows at once later measures none of them; whether every row's is known.
+  bool measureAhead(int width, int count);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -183,6 +186,8 @@ class PackConflictList : public PackPaintedRows {
   // A row's height by its item, choice and width: a caption's wrap is worked out once.
   mutable std::unordered_map<quint64, int> _heights;
   mutable int _topsWidth = -1;
+  int _measuredAhead = 0;  // the rows `measureAhead` has measured, in order
+  int _aheadWidth = -1;    // at this width
   mutable std::vector<int> _tops;
   QWidget* _anchor = nullptr;  // over the open row's choice, for the menu to open beside
   BrindleMenuAnchor* _menu = nullptr;

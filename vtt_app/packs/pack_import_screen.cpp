@@ -24,6 +24,7 @@
 #include "vtt_app/packs/pack_entry_rows.h"
 #include "vtt_app/packs/pack_preview_seen.h"
 #include "vtt_app/packs/pack_providers.h"
+#include "vtt_app/packs/pack_wrapped_label.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_row.h"
@@ -50,16 +51,18 @@ bool packImportUsedByAny(const std::vector<QString>& usedBy, const std::set<QStr
 }
 
 QLabel* packImportHeading(const QString& text, QWidget* parent) {
-  QLabel* label = styledLabel(text, appTheme().text.titleMedium, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
+  return new PackWrappedLabel(appTheme().text.titleMedium, parent, text);
+}
+
+// A plain wrapped text of the page, as the title pages' text, its heights kept.
+QLabel* packImportText(const QString& text, const TextStyle& style, QWidget* parent, bool centred = false) {
+  auto* label = new PackWrappedLabel(style, parent, text);
+  if (centred) label->setAlignment(Qt::AlignHCenter);
   return label;
 }
 
 QLabel* packImportLine(const QString& text, QWidget* parent, bool centred = false) {
-  QLabel* label = titleText(text, appTheme().text.bodySmall.withColor(palette::secondary), parent, centred);
-  label->setTextFormat(Qt::PlainText);
-  return label;
+  return packImportText(text, appTheme().text.bodySmall.withColor(palette::secondary), parent, centred);
 }
 
 BrindleButton* packImportCompact(const QString& label, QWidget* parent) {
@@ -73,6 +76,17 @@ QProgressBar* packImportBar(QWidget* parent) {
   bar->setTextVisible(false);
   bar->setFixedHeight(4);
   return bar;
+}
+
+// A job's report on its bar: the fraction done, or a bar without one while the job has no count.
+void packImportShowJob(QProgressBar& bar, const PackJob* latest) {
+  if (latest && latest->total != 0) {
+    const double fraction = std::clamp(double(latest->done) / double(latest->total), 0.0, 1.0);
+    bar.setRange(0, 1000);
+    bar.setValue(static_cast<int>(fraction * 1000));
+  } else {
+    bar.setRange(0, 0);
+  }
 }
 
 // A widget out of the page at once, deleted once the event that replaced it has run.
@@ -284,8 +298,13 @@ struct PackImportScreen::PackRows {
   QWidget* parts = nullptr;
   BrindleButton* all = nullptr;
   BrindleButton* none = nullptr;
-  std::vector<std::pair<QString, BrindleToggleRow*>> scenes;  // in the Pack's order
+  std::vector<std::pair<QString, BrindleToggleRow*>> scenes;  // in the Pack's order, those made so far
   std::map<QString, BrindleToggleRow*> sceneById;
+  QWidget* sceneList = nullptr;
+  QVBoxLayout* sceneColumn = nullptr;
+  QVBoxLayout* entryColumn = nullptr;  // the non-SRD block's, with entries
+  std::size_t entriesMade = 0;         // of the non-SRD entries, in order
+  int generation = 0;                  // which build the rows are, for the steps still to come
   QWidget* also = nullptr;
   PackTickList* extras = nullptr;
   QWidget* clashes = nullptr;
@@ -295,6 +314,7 @@ struct PackImportScreen::PackRows {
   QWidget* updateSlot = nullptr;
   QVBoxLayout* updateColumn = nullptr;
   QWidget* actions = nullptr;  // rebuilt by `fillActions`
+  QLabel* jobLine = nullptr;   // the running job's step, among the actions
   QVBoxLayout* actionsColumn = nullptr;
   std::optional<bool> rowsBusy;  // the busy state the rows were last set for
 };
@@ -426,9 +446,9 @@ void PackImportScreen::redraw() {
           QStringLiteral("Export one from another campaign (Export Pack, in its ⋯ menu), or upload one in Adventure Packs."),
           _frame, true));
     } else {
-      column->addWidget(titleText(
+      column->addWidget(packImportText(
           QStringLiteral("Bring scenes, stat blocks, handouts and tables from one of your Packs into this campaign."),
-          appTheme().text.bodyMedium, _frame, false));
+          appTheme().text.bodyMedium, _frame));
       column->addSpacing(16);
       _packSelect = new BrindleSelect({}, _frame);
       _packSelect->setObjectName(QStringLiteral("pack-import-pack"));
@@ -570,16 +590,12 @@ void PackImportScreen::buildPackRows(const PackSummary& pack) {
         QStringLiteral("Each comes with its walls, lights, notes and monsters, and the stat blocks they use."), rows.parts));
     parts->addSpacing(6);
     if (into.scenes.empty()) {
-      parts->addWidget(titleText(QStringLiteral("This Pack has no scenes."), text.bodyMedium, rows.parts, false));
+      parts->addWidget(packImportText(QStringLiteral("This Pack has no scenes."), text.bodyMedium, rows.parts));
     }
-    for (const PackPart& scene : into.scenes) {
-      const QString id = scene.id;
-      auto* row = new PackTickRow(scene.name, {}, rows.parts);
-      row->setObjectName(QStringLiteral("pack-import-scene-") + id);
-      parts->addWidget(row);
-      rows.scenes.emplace_back(id, row);
-      rows.sceneById[id] = row;
-    }
+    // The scene rows, made a step at a time by `buildRowsStep`.
+    rows.sceneList = new QWidget(rows.parts);
+    rows.sceneColumn = titleColumn(rows.sceneList);
+    parts->addWidget(rows.sceneList);
 
     rows.also = new QWidget(rows.parts);
     {
@@ -642,7 +658,8 @@ void PackImportScreen::buildPackRows(const PackSummary& pack) {
                          "yourself. A Pack with any of them can't be given to another GM."),
           _nonSrdBlock));
       block->addSpacing(8);
-      for (const PackEntry& entry : preview.nonSrd) block->addWidget(new PackEntryRow(entry, _nonSrdBlock));
+      // Its rows come a step at a time after the scenes' (`buildRowsStep`).
+      rows.entryColumn = block;
     } else {
       block->addWidget(packImportLine(QStringLiteral("Everything here is SRD or homebrew."), _nonSrdBlock));
     }
@@ -655,7 +672,77 @@ void PackImportScreen::buildPackRows(const PackSummary& pack) {
   column->addWidget(actions);
 
   area->addWidget(rows.body);
+  rows.generation = ++_rowsGeneration;
+  buildRowsStep();
   rows.body->show();
+}
+
+bool PackImportScreen::rowsWhole() const {
+  if (!_rows) return false;
+  const PackPreview& preview = *_rows->pack.preview;
+  return _rows->scenes.size() == preview.into->scenes.size() && _rows->entriesMade == preview.nonSrd.size();
+}
+
+void PackImportScreen::buildRowsStep() {
+  PackRows& rows = *_rows;
+  const PackPreview& preview = *rows.pack.preview;
+  const PackInto& into = *preview.into;
+  // A step's rows go into a widget of their own, shown once when it is full: a row shown by itself in a
+  // shown page lays the whole page out again at once.
+  QWidget* scenes = nullptr;
+  QWidget* entries = nullptr;
+  int budget = rowsPerStep;
+  for (; budget > 0 && rows.scenes.size() < into.scenes.size(); --budget) {
+    if (!scenes) {
+      scenes = new QWidget(rows.sceneList);
+      titleColumn(scenes);
+    }
+    const PackPart& scene = into.scenes[rows.scenes.size()];
+    const QString id = scene.id;
+    auto* row = new PackTickRow(scene.name, {}, scenes);
+    row->setObjectName(QStringLiteral("pack-import-scene-") + id);
+    scenes->layout()->addWidget(row);
+    rows.scenes.emplace_back(id, row);
+    rows.sceneById[id] = row;
+    // The rows of the first step are set by the first `syncParts`; later ones take what the others show.
+    if (rows.rowsBusy) {
+      row->setValue(_scenes.count(id) > 0);
+      if (!*rows.rowsBusy) row->setOnChanged([this, id](bool on) { tickScene(id, on); });
+    }
+  }
+  for (; budget > 0 && rows.entriesMade < preview.nonSrd.size(); --budget) {
+    if (!entries) {
+      entries = new QWidget(_nonSrdBlock);
+      titleColumn(entries);
+    }
+    entries->layout()->addWidget(new PackEntryRow(preview.nonSrd[rows.entriesMade++], entries));
+  }
+  if (scenes) {
+    rows.sceneColumn->addWidget(scenes);
+    scenes->show();
+  }
+  if (entries) {
+    rows.entryColumn->addWidget(entries);
+    entries->show();
+  }
+  if (rowsWhole()) {
+    // Only the whole block's end counts as read.
+    _seenWatch->setBlock(_nonSrdBlock);
+    measureClashesStep(rows.generation);
+    return;
+  }
+  QTimer::singleShot(0, this, [this, generation = rows.generation] {
+    if (_rows && _rows->generation == generation) buildRowsStep();
+  });
+}
+
+void PackImportScreen::measureClashesStep(int generation) {
+  if (!_rows || _rows->generation != generation) return;
+  // The clashes sit in the same column as the scene rows, at their width; a page not on show measures them
+  // when they show, as before.
+  if (!_rows->sceneList->isVisible()) return;
+  if (_rows->conflicts->measureAhead(_rows->sceneList->width(), rowsPerStep)) return;
+  QTimer::singleShot(0, this, [this, generation] { measureClashesStep(generation); });
 }
 
 void PackImportScreen::sync() {
@@ -683,7 +770,7 @@ void PackImportScreen::sync() {
   if (edition) fillUpdate(pack, *edition);
   rows.updateSlot->setVisible(edition != nullptr);
   fillActions(pack);
-  _seenWatch->setBlock(_nonSrdBlock);
+  _seenWatch->setBlock(rowsWhole() ? _nonSrdBlock : nullptr);
   followJob();
 }
 
@@ -753,7 +840,7 @@ void PackImportScreen::fillUpdate(const PackSummary& pack, const PackEdition& ed
   PackRows& rows = *_rows;
   rows.update = new QWidget(rows.updateSlot);
   auto* column = titleColumn(rows.update);
-  QLabel* summary = titleText(PackImportPlan::updateSummary(edition), appTheme().text.bodyMedium, rows.update, false);
+  QLabel* summary = packImportText(PackImportPlan::updateSummary(edition), appTheme().text.bodyMedium, rows.update);
   summary->setObjectName(QStringLiteral("pack-import-summary"));
   column->addWidget(summary);
   const bool busyNow = busy();
@@ -802,6 +889,7 @@ void PackImportScreen::fillActions(const PackSummary& pack) {
   auto* column = titleColumn(rows.actions);
   _button = nullptr;
   _jobBar = nullptr;
+  rows.jobLine = nullptr;
   const PackPreview& preview = *pack.preview;
   if (pack.shareBlocked) {
     auto* blocked = new PanelProblem(QString::fromUtf8(packImportShareBlocked), false, rows.actions);
@@ -855,19 +943,13 @@ void PackImportScreen::fillActions(const PackSummary& pack) {
       _jobBar->setObjectName(QStringLiteral("pack-import-bar"));
       const platform::AsyncValue<PackJob>& job = _container.read(packJobProvider(*_jobId));
       const PackJob* latest = job.value() ? &*job.value() : nullptr;
-      if (latest && latest->total != 0) {
-        const double fraction = std::clamp(double(latest->done) / double(latest->total), 0.0, 1.0);
-        _jobBar->setRange(0, 1000);
-        _jobBar->setValue(static_cast<int>(fraction * 1000));
-      } else {
-        _jobBar->setRange(0, 0);
-      }
+      packImportShowJob(*_jobBar, latest);
       column->addWidget(_jobBar);
       if (latest && latest->label) {
         column->addSpacing(6);
-        QLabel* line = packImportLine(*latest->label, rows.actions, true);
-        line->setObjectName(QStringLiteral("pack-import-job-label"));
-        column->addWidget(line);
+        rows.jobLine = packImportLine(*latest->label, rows.actions, true);
+        rows.jobLine->setObjectName(QStringLiteral("pack-import-job-label"));
+        column->addWidget(rows.jobLine);
       }
     }
     if (_error) {
@@ -884,6 +966,17 @@ void PackImportScreen::fillActions(const PackSummary& pack) {
   }
   rows.actionsColumn->addWidget(rows.actions);
   rows.actions->show();
+}
+
+bool PackImportScreen::showJobInPlace() {
+  if (!_rows || !_rows->actions || !_jobBar || !_jobId || _error) return false;
+  const platform::AsyncValue<PackJob>& job = _container.read(packJobProvider(*_jobId));
+  const PackJob* latest = job.value() ? &*job.value() : nullptr;
+  const bool labelled = latest && latest->label;
+  if (labelled != (_rows->jobLine != nullptr)) return false;
+  packImportShowJob(*_jobBar, latest);
+  if (labelled && _rows->jobLine->text() != *latest->label) _rows->jobLine->setText(*latest->label);
+  return true;
 }
 
 // ---- the GM's moves ----
@@ -1004,7 +1097,7 @@ void PackImportScreen::onJob() {
     finish(ended);
     return;
   }
-  sync();
+  if (!showJobInPlace()) sync();
 }
 
 void PackImportScreen::finish(const PackJob& job) {

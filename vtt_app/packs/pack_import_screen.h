@@ -10,7 +10,8 @@
 //
 // The rows of a Pack are made once, when its import view arrives: its scenes as kit rows, its extras and
 // clashes as painted lists, so a tick or a choice sets numbers and a Pack of thousands of entries changes
-// within a frame.
+// within a frame. The scene rows and the non-SRD entries come a screenful at once and the rest a step per
+// pass of the event loop, in order; the non-SRD block counts as read only once it is whole.
 #include <qcoro/qcorotask.h>
 
 #include <QString>
@@ -84,6 +85,8 @@ class PackImportScreen : public QWidget {
 
  public:
   static constexpr int pageWidth = 600;
+  // The scene and non-SRD rows made per step: more than a 4K screen shows of them.
+  static constexpr int rowsPerStep = 48;
   using OnImported = std::function<void(QString message)>;
 
   PackImportScreen(platform::ProviderContainer& container, QString campaignId, QString campaignName,
@@ -105,7 +108,10 @@ class PackImportScreen : public QWidget {
   BrindleSelect* modeSelect() const { return _modeSelect; }
   QWidget* nonSrdBlock() const { return _nonSrdBlock; }
   QProgressBar* jobBar() const { return _jobBar; }
+  // None until the row is made (see above).
   BrindleToggleRow* sceneRow(const QString& id) const;
+  // Whether every scene and non-SRD row of the shown Pack has been made.
+  bool rowsWhole() const;
   PackTickList* extrasList() const;
   PackConflictList* conflictList() const;
 
@@ -135,11 +141,18 @@ class PackImportScreen : public QWidget {
   const PackSummary* shownPack() const;
   const PackEdition* selectedEdition() const;
   void buildPackRows(const PackSummary& pack);
+  // Makes the next `rowsPerStep` rows and asks for the next step while some are left; then the clashes'
+  // wrapped heights, a step per pass, so a tick that shows hundreds of them measures none.
+  void buildRowsStep();
+  void measureClashesStep(int generation);
   void syncParts(const PackInto& into);
   void fillUpdate(const PackSummary& pack, const PackEdition& edition);
   void fillActions(const PackSummary& pack);
   void followJob();
   void onJob();
+  // A report of the running job on the actions shown: the bar and the step's line set in place, so the page
+  // is not laid out anew at every report. False when the actions are to be made again.
+  bool showJobInPlace();
   void finish(const PackJob& job);
 
   platform::ProviderContainer& _container;
@@ -172,6 +185,7 @@ class PackImportScreen : public QWidget {
   TitlePrimaryButton* _button = nullptr;
   QProgressBar* _jobBar = nullptr;
   int _frameState = -1;
+  int _rowsGeneration = 0;
   platform::Subscription _packs;
   platform::Subscription _into;
   PackJobWatch _jobWatch;  // follows `_jobId`

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 
 #include "testing/await.h"
@@ -448,6 +449,56 @@ TEST_F(PackImportPageTest, ALongNonSrdListMustBeReadAndAShareBlockedPackOffersNo
   snapshot("pack-import-share-blocked");
 }
 
+TEST_F(PackImportPageTest, AManyScenedPacksRowsComeInStepsAndEndWholeInOrder) {
+  // More scenes and non-SRD entries than a step makes, so the rows come over several passes.
+  const int sceneCount = PackImportScreen::rowsPerStep * 2 + 7;
+  const int entryCount = PackImportScreen::rowsPerStep + 5;
+  base::Json scenes = base::Json::array();
+  for (int index = 0; index < sceneCount; ++index) {
+    scenes.push_back({{"id", "s" + std::to_string(index)}, {"name", "Scene " + std::to_string(index)}});
+  }
+  base::Json nonSrd = base::Json::array();
+  for (int index = 0; index < entryCount; ++index) {
+    nonSrd.push_back({{"kind", "MONSTER"}, {"name", "Beast " + std::to_string(index)}});
+  }
+  const base::Json into = {{"scenes", scenes}, {"extras", base::Json::array()}, {"conflicts", base::Json::array()}};
+  const PackSummary big = importFixturePack({{"preview", {{"nonSrd", nonSrd}, {"into", into}}}});
+  container = std::make_unique<platform::ProviderContainer>(std::vector<platform::Override>{
+      platform::override(packsProvider, [big](platform::Ref&) { return importFixtureList({big}); }),
+      platform::override(packIntoProvider,
+                         [big](platform::Ref&, const std::pair<QString, QString>&) { return importFixtureRead(big); })});
+  auto* page = qobject_cast<PackImportScreen*>(PackImportScreen::open(home, *container, "c1", "Ash", {})->page());
+  ASSERT_TRUE(waitUntil([&] { return page->sceneRow("s0") != nullptr; }));
+  // The first step shows a screenful; "All" ticked before the rest has come ticks them too.
+  EXPECT_FALSE(page->rowsWhole());
+  EXPECT_EQ(page->sceneRow(QString("s%1").arg(sceneCount - 1)), nullptr);
+  page->tickAllScenes(true);
+  ASSERT_TRUE(waitUntil([&] { return page->rowsWhole(); }));
+  int lastTop = -1;
+  for (int index = 0; index < sceneCount; ++index) {
+    BrindleToggleRow* row = page->sceneRow(QString("s%1").arg(index));
+    ASSERT_TRUE(row) << index;
+    EXPECT_EQ(row->title(), QString("Scene %1").arg(index));
+    EXPECT_TRUE(row->value()) << index;
+    EXPECT_TRUE(row->isVisibleTo(page)) << index;
+    const int top = row->mapTo(page, QPoint(0, 0)).y();
+    EXPECT_GT(top, lastTop) << index;
+    lastTop = top;
+  }
+  std::vector<std::pair<int, QString>> entries;
+  for (PackEntryRow* row : page->nonSrdBlock()->findChildren<PackEntryRow*>()) {
+    if (row->isVisibleTo(page)) entries.emplace_back(row->mapTo(page, QPoint(0, 0)).y(), row->nameText());
+  }
+  std::sort(entries.begin(), entries.end());
+  ASSERT_EQ(entries.size(), static_cast<std::size_t>(entryCount));
+  for (int index = 0; index < entryCount; ++index) EXPECT_EQ(entries[index].second, QString("Beast %1").arg(index));
+  // Only the whole block's end counts as read.
+  EXPECT_FALSE(page->seen());
+  QScrollBar* bar = page->findChild<QScrollArea*>()->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  ASSERT_TRUE(waitUntil([&] { return page->seen() && page->importButton()->isEnabledPress(); }));
+}
+
 // The dialog and the page against the local service, as the sample's GM.
 class PackImportOnLocalService : public PackImportPageTest {
  protected:
@@ -482,6 +533,18 @@ class PackImportOnLocalService : public PackImportPageTest {
       if (each.name() == "Sample campaign") return each;
     }
     throw std::runtime_error("no sample campaign");
+  }
+  // The import page over the sample campaign as a new copy of its Pack, its second scene ticked and the
+  // page read to its end, ready to import; none when it did not get there.
+  PackImportScreen* sampleNewCopy() {
+    const Campaign sample = sampleCampaign();
+    Route* route = PackImportScreen::open(home, signedIn(), sample.id(), sample.name(), [](QString) {});
+    auto* page = qobject_cast<PackImportScreen*>(route->page());
+    if (!waitUntil([&] { return page->modeSelect() != nullptr; }, 5000ms)) return nullptr;
+    page->setMode(std::nullopt);
+    page->tickScene("scene-2", true);
+    if (!waitUntil([&] { return importScrolledToEnd(page) && page->importButton()->isEnabledPress(); })) return nullptr;
+    return page;
   }
   ExportPackDialog* shownExport() {
     return kit.window().findChild<ExportPackDialog*>();
@@ -696,15 +759,29 @@ TEST_F(PackImportOnLocalService, ImportsAnExportIntoAnotherCampaignThenUpdatesIt
   EXPECT_EQ(local.scenes(target.id()).size(), 2u);  // the update brought no second copy
 }
 
+TEST_F(PackImportOnLocalService, ARunningJobsReportsMoveItsBarAndStepInPlace) {
+  PackImportScreen* page = sampleNewCopy();
+  ASSERT_TRUE(page);
+  // A step a second, as the job is asked once a second.
+  local.setPackWorkTime(4000ms);
+  page->startImport();
+  ASSERT_TRUE(waitUntil([&] { return page->findChild<QLabel*>("pack-import-job-label") != nullptr; }, 5000ms));
+  const QPointer<QProgressBar> bar = page->jobBar();
+  const QPointer<QLabel> step = page->findChild<QLabel*>("pack-import-job-label");
+  const QString first = step->text();
+  const int done = bar->value();
+  // The next report moves the same bar and line on: the page's actions are not made anew.
+  ASSERT_TRUE(waitUntil([&] { return !step || step->text() != first; }, 5000ms));
+  ASSERT_TRUE(step);
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(page->jobBar(), bar.data());
+  EXPECT_GT(bar->value(), done);
+}
+
 TEST_F(PackImportOnLocalService, AFailedImportKeepsEveryChoiceAndOffersTryAgain) {
   platform::ProviderContainer& gm = signedIn();
-  const Campaign sample = sampleCampaign();
-  Route* route = PackImportScreen::open(home, gm, sample.id(), sample.name(), [](QString) {});
-  auto* page = qobject_cast<PackImportScreen*>(route->page());
-  ASSERT_TRUE(waitUntil([&] { return page->modeSelect() != nullptr; }, 5000ms));
-  page->setMode(std::nullopt);
-  page->tickScene("scene-2", true);
-  ASSERT_TRUE(waitUntil([&] { return importScrolledToEnd(page) && page->importButton()->isEnabledPress(); }));
+  PackImportScreen* page = sampleNewCopy();
+  ASSERT_TRUE(page);
   local.setPackWorkTime(1500ms);
   page->startImport();
   ASSERT_TRUE(waitUntil([&] { return page->jobBar() != nullptr; }));

@@ -26,6 +26,7 @@
 #include "vtt_app/packs/pack_actions.h"
 #include "vtt_app/packs/pack_preview_screen.h"
 #include "vtt_app/packs/pack_providers.h"
+#include "vtt_app/packs/pack_wrapped_label.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/app_fonts.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -73,40 +74,6 @@ QString packExportedWhen(base::Timestamp created, base::Timestamp now, const Loc
 
 }  // namespace
 
-// A row's wrapped title, as the kit's label draws it, that works out its height at a width once: the list's
-// nested layouts ask every row's title again and again for the same widths, and each answer otherwise lays
-// the text out anew, which made opening a long library or adding a row to it take most of a second.
-class PackRowTitle final : public QLabel {
- public:
-  PackRowTitle(const TextStyle& style, QWidget* parent) : QLabel(parent) {
-    setTextFormat(Qt::PlainText);
-    applyTextStyle(*this, style);
-    setWordWrap(true);
-  }
-  void setTitle(const QString& title) {
-    if (title == text()) return;
-    _heights.clear();
-    setText(title);
-  }
-  int heightForWidth(int width) const override {
-    if (const auto found = _heights.find(width); found != _heights.end()) return found->second;
-    const int height = QLabel::heightForWidth(width);
-    // Dragging the window's edge asks at many widths: forget them now and then.
-    if (_heights.size() > 64) _heights.clear();
-    _heights.emplace(width, height);
-    return height;
-  }
-
- protected:
-  void changeEvent(QEvent* event) override {
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) _heights.clear();
-    QLabel::changeEvent(event);
-  }
-
- private:
-  mutable std::unordered_map<int, int> _heights;
-};
-
 // A muted line cut with an ellipsis; a new text only repaints it, so a transfer's reports never lay the
 // list out again.
 class PackRowLine final : public QWidget {
@@ -151,7 +118,7 @@ PackRow::PackRow(PackRowView view, QWidget* parent) : BrindlePress(parent) {
   row->setSpacing(8);
   _texts = new QVBoxLayout;
   _texts->setSpacing(2);
-  _title = new PackRowTitle(text.titleSmall, this);
+  _title = new PackWrappedLabel(text.titleSmall, this);
   _texts->addWidget(_title);
   _subtitle = new PackRowLine(text.bodySmall.withColor(palette::secondary), this);
   _texts->addWidget(_subtitle);
@@ -194,7 +161,7 @@ QString PackRow::initialOf(const QString& title) {
 void PackRow::setView(PackRowView view) {
   _view = std::move(view);
   if (!_view.key.isEmpty()) setObjectName(_view.key);
-  _title->setTitle(_view.title);
+  if (_title->text() != _view.title) _title->setText(_view.title);
   const bool failed = _view.error.has_value();
   _error->setVisible(failed);
   _error->setText(_view.error.value_or(QString()));

@@ -33,7 +33,7 @@ namespace app {
 class BrindleButton;
 class BrindleMenuButton;
 class PackRowLine;
-class PackRowTitle;
+class PackWrappedLabel;
 class PanelProblem;
 class Route;
 
@@ -88,7 +88,7 @@ class PackRow : public BrindlePress {
 
  private:
   PackRowView _view;
-  PackRowTitle* _title;
+  PackWrappedLabel* _title;
   PackRowLine* _subtitle = nullptr;
   QLabel* _error;
   QProgressBar* _bar;

@@ -79,6 +79,7 @@ void BrindleRow::setPadding(std::optional<QMargins> padding) {
 }
 
 void BrindleRow::relayout() {
+  _measured.fill(Measured{});
   if (const auto& semantics = this->semantics()) {
     BrindleSemantics copy = *semantics;
     copy.label = _title;
@@ -108,8 +109,20 @@ double BrindleRow::textWidth(double rowWidth) const {
   return std::max(0.0, rowWidth - pad.left() - pad.right() - leadingWidth() - trailingWidth);
 }
 
+std::pair<double, double> BrindleRow::lineHeights(double width) const {
+  for (const Measured& kept : _measured) {
+    if (kept.width == width) return {kept.title, kept.subtitle};
+  }
+  Measured& fresh = _measured[_nextMeasured];
+  _nextMeasured = (_nextMeasured + 1) % _measured.size();
+  fresh = Measured{width, wrappedRowTextHeight(_style.title, _title, width),
+                   wrappedRowTextHeight(_style.subtitle, _subtitle, width)};
+  return {fresh.title, fresh.subtitle};
+}
+
 double BrindleRow::textHeight(double width) const {
-  return wrappedRowTextHeight(_style.title, _title, width) + wrappedRowTextHeight(_style.subtitle, _subtitle, width);
+  const auto [title, subtitle] = lineHeights(width);
+  return title + subtitle;
 }
 
 int BrindleRow::heightForWidth(int width) const {
@@ -160,8 +173,7 @@ void BrindleRow::paintPress(QPainter& painter, const BrindlePressState& state) {
     x += size + _style.gap;
   }
   const double width = textWidth(box.width());
-  const double titleHeight = wrappedRowTextHeight(_style.title, _title, width);
-  const double subtitleHeight = wrappedRowTextHeight(_style.subtitle, _subtitle, width);
+  const auto [titleHeight, subtitleHeight] = lineHeights(width);
   double y = pad.top() + std::max(0.0, (box.height() - pad.top() - pad.bottom() - titleHeight - subtitleHeight) / 2);
   painter.setFont(_style.title.font());
   painter.setPen(dim ? _style.disabledTitle : _style.title.color);
@@ -233,10 +245,18 @@ const BrindleSwitchTrack& BrindleToggleRow::track() const {
 }
 
 void BrindleToggleRow::setValue(bool value) {
+  const bool changed = value != _value;
   _value = value;
   if (_track) _track->setValue(value);
   refreshSemantics(value);
-  update();
+  if (!changed) return;
+  if (_track) {
+    update();
+    return;
+  }
+  // Only the box shows the value: the rest of the row is not painted again, so a list of rows ticked at once
+  // repaints their boxes, not every row over what lies under it. A little more than the box, for its edge.
+  update(trailingArea(size()).toAlignedRect().adjusted(-2, -2, 2, 2));
 }
 
 void BrindleToggleRow::setOnChanged(std::function<void(bool)> onChanged) {

@@ -14,8 +14,10 @@
 #include <QMargins>
 #include <QPointer>
 #include <QString>
+#include <array>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/ui/brindle_toggle.h"
@@ -84,11 +86,22 @@ class BrindleRow : public BrindlePress {
   double leadingWidth() const;
   double textWidth(double rowWidth) const;
   double textHeight(double width) const;
+  // The wrapped heights of the title and the subtitle at `width`: a row is measured at a few widths (its
+  // layout's passes, its paint), each kept until the texts change, as painting them again needs no new wrap.
+  std::pair<double, double> lineHeights(double width) const;
   void relayout();
+
+  struct Measured {
+    double width = -1;
+    double title = 0;
+    double subtitle = 0;
+  };
 
   BrindleRowStyle _style;
   QString _title;
   QString _subtitle;
+  mutable std::array<Measured, 4> _measured;
+  mutable std::size_t _nextMeasured = 0;
   std::optional<char32_t> _leading;
   bool _dense = false;
   std::optional<QMargins> _padding;

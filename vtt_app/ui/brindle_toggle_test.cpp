@@ -5,6 +5,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QTest>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -176,6 +178,60 @@ TEST(BrindleRow, PadsAndSizesByDensityAndSubtitle) {
   BrindleToggleRow wrapped(BrindleToggleLook::checkbox, "Title", false);
   wrapped.setSubtitle("Players see the names of every token they can see on the table, their own included");
   EXPECT_GT(wrapped.heightForWidth(200), wrapped.heightForWidth(1200));
+}
+
+TEST(BrindleRow, ANewTextIsMeasuredAgainAtAWidthAlreadyAsked) {
+  // The row keeps its wrapped heights per width: a new title or subtitle must not be given the old ones.
+  BrindleToggleRow row(BrindleToggleLook::checkbox, "Title", false);
+  const int oneLine = row.heightForWidth(200);
+  row.setSubtitle("Players see the names of every token they can see on the table, their own included");
+  const int wrapped = row.heightForWidth(200);
+  EXPECT_GT(wrapped, oneLine);
+  row.setTitle("A title long enough to wrap onto a second line in a narrow row");
+  EXPECT_GT(row.heightForWidth(200), wrapped);
+  row.setSubtitle({});
+  row.setTitle("Title");
+  EXPECT_EQ(row.heightForWidth(200), oneLine);
+}
+
+// Records the areas a widget is asked to paint.
+class PaintedAreas : public QObject {
+ public:
+  explicit PaintedAreas(QWidget* widget) { widget->installEventFilter(this); }
+  QRegion areas;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) areas += static_cast<QPaintEvent*>(event)->region();
+    return false;
+  }
+};
+
+TEST(BrindleToggleRow, ATickRepaintsOnlyItsBoxAndLooksAsARowPaintedWhole) {
+  QWidget page;
+  auto* column = new QVBoxLayout(&page);
+  auto* row = new BrindleToggleRow(BrindleToggleLook::checkbox, "Scene 12", false, [](bool) {});
+  column->addWidget(row);
+  page.resize(420, 120);
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  QApplication::processEvents();
+  PaintedAreas painted(row);
+  row->setValue(true);
+  QApplication::processEvents();
+  ASSERT_FALSE(painted.areas.isEmpty());
+  EXPECT_LT(painted.areas.boundingRect().width(), row->width() / 4);
+  // The same value again paints nothing.
+  painted.areas = {};
+  row->setValue(true);
+  QApplication::processEvents();
+  EXPECT_TRUE(painted.areas.isEmpty());
+  // What the window shows of the row, repainted in part, is the row painted whole.
+  const QImage shown = page.screen()->grabWindow(page.winId(), row->x(), row->y(), row->width(), row->height()).toImage();
+  const QImage whole = page.grab(row->geometry()).toImage();
+  ASSERT_EQ(shown.size(), whole.size());
+  EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), whole.convertToFormat(QImage::Format_RGB32));
+  EXPECT_NE(whole, QImage());
 }
 
 TEST(BrindleRow, ALayoutGivesAWrappingRowTheHeightOfItsLines) {

@@ -1,0 +1,67 @@
+// A title page by itself at the frame size, on no service: the map backdrop, the settling panel (a heading,
+// a text, three fields, the primary button and the back link) and its shadow. BM_TitlePageOpening opens the
+// page (its first frame, then every frame of the panel's fade) and types in its first field, a fresh page
+// each repetition, as the user goes from one title page to the next. Each frame is timed from the change to the window drawn
+// (bench/screen_frames.h); the goal is under 16.7 ms, p95 and longest, opening and input both.
+// BM_TitleBackdropFirstPaint times the map backdrop drawn the first time at a size (as after a resize of the
+// window, a pixel wider or narrower each repetition) and copied into the frame.
+#include <benchmark/benchmark.h>
+
+#include <QLineEdit>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "bench/painted_frame.h"
+#include "bench/screen_frames.h"
+#include "vtt_app/title/title_views.h"
+#include "vtt_app/ui/theme.h"
+
+namespace {
+
+std::unique_ptr<QWidget> benchTitlePage(QLineEdit*& field) {
+  std::vector<QWidget*> children;
+  children.push_back(new app::TitleBackLink(QStringLiteral("Back")));
+  children.push_back(new app::TitleHeading(QStringLiteral("Your profile"), 30, app::palette::onSurface));
+  children.push_back(app::titleText(QStringLiteral("How the other players at your table see you: your name, "
+                                                   "your photo and the colour of your marks."),
+                                    app::appTheme().text.bodyMedium));
+  for (const char* text : {"Ser Aldous", "aldous@example.com", "The Gilded Hart"}) {
+    auto* line = new QLineEdit(QString::fromLatin1(text));
+    children.push_back(line);
+    if (!field) field = line;
+  }
+  children.push_back(new app::TitlePrimaryButton(QStringLiteral("Save")));
+  return std::make_unique<app::TitleScreen>(std::move(children), 600);
+}
+
+void BM_TitlePageOpening(benchmark::State& state) {
+  BenchScreenWindow window;
+  for (auto _ : state) {
+    QLineEdit* field = nullptr;
+    window.open([&] { app::openTitlePage(window.context(), benchTitlePage(field), QStringLiteral("bench-title")); });
+    window.typeInto(field, 10);
+    window.close();
+  }
+  window.report(state);
+}
+BENCHMARK(BM_TitlePageOpening)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_TitleBackdropFirstPaint(benchmark::State& state) {
+  ensureThemedBenchApplication();
+  app::TitleMapBackdrop backdrop;
+  QImage frame = benchFrameImage(benchFrameSize());
+  std::vector<double> millis;
+  int step = 0;
+  for (auto _ : state) {
+    backdrop.resize(benchFrameSize() - QSize(step++ % 2, 0));
+    const auto start = std::chrono::steady_clock::now();
+    benchPaintFrame(backdrop, frame);  // not shown: drawn whole
+    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.counters["p50_ms"] = benchPercentile(millis, 0.5);
+  benchReportTail(state, "p95_ms", millis);
+}
+BENCHMARK(BM_TitleBackdropFirstPaint)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,10 +1,10 @@
 // A title page by itself at the frame size, on no service: the map backdrop, the settling panel (a heading,
 // a text, three fields, the primary button and the back link) and its shadow. BM_TitlePageOpening opens the
 // page (its first frame, then every frame of the panel's fade) and types in its first field, a fresh page
-// each repetition, as the user goes from one title page to the next. Each frame is timed from the change to the window drawn
-// (bench/screen_frames.h); the goal is under 16.7 ms, p95 and longest, opening and input both.
-// BM_TitleBackdropFirstPaint times the map backdrop drawn the first time at a size (as after a resize of the
-// window, a pixel wider or narrower each repetition) and copied into the frame.
+// each repetition, as the user goes from one title page to the next; each frame is timed from the change to
+// the window's repaint of what it changed (bench/screen_frames.h). The goal is under 16.7 ms, p95 and
+// longest, opening and input both. BM_TitleBackdropFirstPaint times the map backdrop drawn the first time at
+// a size (as after a resize of the window: a pixel narrower or wider each repetition), drawn whole.
 #include <benchmark/benchmark.h>
 
 #include <QLineEdit>

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
-#include <QBackingStore>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
@@ -188,11 +187,7 @@ TEST(TitleScreenSettleIn, AStepRepaintsOnlyThePanelAndItsShadow) {
                                 new QLineEdit(QStringLiteral("Ser Aldous"))},
                                420);
   ASSERT_NE(openTitlePage(&kit.stack(), std::unique_ptr<QWidget>(page)), nullptr);
-  const auto shown = [&kit] {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    return static_cast<QImage*>(kit.window().backingStore()->paintDevice())->copy();
-  };
+  const auto shown = [&kit] { return testing_support::backingStorePixels(kit.window()); };
   ASSERT_TRUE(waitUntil([&] { return page->isVisible(); }));
   (void)shown();
   const auto shadowOf = [page] {

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QBackingStore>
-#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
 
+#include "testing/widget_snapshot.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/curves.h"
 
@@ -118,11 +117,7 @@ struct TransitionStage {
     page->setGraphicsEffect(effect);
     window.show();
   }
-  QImage shown() {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    return static_cast<QImage*>(window.backingStore()->paintDevice())->copy();
-  }
+  QImage shown() { return testing_support::backingStorePixels(window); }
 
   QWidget window;
   QWidget* page = nullptr;

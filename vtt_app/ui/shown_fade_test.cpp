@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QBackingStore>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPaintEvent>
@@ -13,6 +12,7 @@
 
 #include "testing/qt_warning_watch.h"
 #include "testing/test_images.h"
+#include "testing/widget_snapshot.h"
 
 namespace app {
 namespace {
@@ -119,12 +119,7 @@ struct ShownFadePanelStage {
     if (fade) fade->setOpacity(opacity);
     if (qt) qt->setOpacity(opacity);
   }
-  // The window's own pixels once the paints asked for are done: a deep copy of the backing store.
-  QImage shown() {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    return static_cast<QImage*>(window.backingStore()->paintDevice())->copy().convertToFormat(QImage::Format_RGB32);
-  }
+  QImage shown() { return testing_support::backingStorePixels(window).convertToFormat(QImage::Format_RGB32); }
 
   QWidget window;
   QWidget* panel = nullptr;

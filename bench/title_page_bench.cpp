@@ -1,8 +1,8 @@
 // A title page by itself at the frame size, on no service: the map backdrop, the settling panel (a heading,
 // a text, three fields, the primary button and the back link) and its shadow. BM_TitlePageOpening opens the
-// page (its first frame, then every frame of the panel's fade) and types in its first field, a fresh page
-// each repetition, as the user goes from one title page to the next; each frame is timed from the change to
-// the window's repaint of what it changed (bench/screen_frames.h). The goal is under 16.7 ms, p95 and
+// page (its first frame, then every frame of the panel's fade until it has settled) and types in its first
+// field, a fresh page in a fresh window each repetition; each frame is timed from the change to the window's
+// repaint of what it changed (bench/screen_frames.h). The goal is under 16.7 ms, p95 and
 // longest, opening and input both. BM_TitleBackdropFirstPaint times the map backdrop drawn the first time at
 // a size (as after a resize of the window: a pixel narrower or wider each repetition), drawn whole.
 #include <benchmark/benchmark.h>
@@ -36,14 +36,42 @@ std::unique_ptr<QWidget> benchTitlePage(QLineEdit*& field) {
 }
 
 void BM_TitlePageOpening(benchmark::State& state) {
-  BenchScreenWindow window;
+  std::vector<double> opening;
+  std::vector<double> input;
   for (auto _ : state) {
+    // A window of its own each time, so its animation clock starts afresh with the page's fade.
+    BenchScreenWindow window;
     QLineEdit* field = nullptr;
-    window.open([&] { app::openTitlePage(window.context(), benchTitlePage(field), QStringLiteral("bench-title")); });
-    window.typeInto(field, 10);
+    app::TitleScreen* page = nullptr;
+    opening.push_back(window.frame([&] {
+      std::unique_ptr<QWidget> made = benchTitlePage(field);
+      page = static_cast<app::TitleScreen*>(made.get());
+      app::openTitlePage(window.context(), std::move(made), QStringLiteral("bench-title"));
+    }));
+    // The fade, a frame at a time, until the panel has settled.
+    for (int step = 0; step < 40 && page->settleIn()->progress() < 1; ++step) {
+      opening.push_back(window.frame([&] { window.clock().advance(16); }));
+    }
+    if (page->settleIn()->progress() < 1) return state.SkipWithError("the panel did not settle in");
+    field->setFocus();
+    field->end(false);
+    for (int key = 0; key < 10; ++key) {
+      input.push_back(window.frame([&] {
+        if (key % 2 == 0) {
+          field->insert(QStringLiteral("e"));
+        } else {
+          field->backspace();
+        }
+      }));
+    }
     window.close();
   }
-  window.report(state);
+  state.counters["open_p50_ms"] = benchPercentile(opening, 0.5);
+  benchReportTail(state, "open_p95_ms", opening);
+  state.counters["input_p50_ms"] = benchPercentile(input, 0.5);
+  benchReportTail(state, "input_p95_ms", input);
+  state.counters["width"] = benchFrameSize().width();
+  state.counters["whole_frames"] = benchWholeFrames() ? 1 : 0;
 }
 BENCHMARK(BM_TitlePageOpening)->Iterations(10)->Unit(benchmark::kMillisecond);
 

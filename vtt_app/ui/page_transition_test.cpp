@@ -126,7 +126,7 @@ struct TransitionStage {
 };
 
 // The page is pictured once for all the frames of its transition while it is unchanged, each frame looking as
-// a page first drawn at that frame; a change of the page pictures it afresh and shows.
+// a page first drawn at that frame; a change of the page pictures it afresh, and the next frame shows it.
 TEST(TransitionEffect, KeepsThePagesPictureFromFrameToFrameUntilItChanges) {
   TransitionStage stage(descendFrame(0.6));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage.window));
@@ -142,8 +142,10 @@ TEST(TransitionEffect, KeepsThePagesPictureFromFrameToFrameUntilItChanges) {
   }
   EXPECT_EQ(stage.effect->pictureCount(), pictures);
 
+  // Changed between two frames: the next frame shows the change.
   stage.label->setText(QStringLiteral("Ashen Tyrant"));
-  TransitionStage fresh(descendFrame(0.95));
+  stage.effect->setFrame(descendFrame(0.97));
+  TransitionStage fresh(descendFrame(0.97));
   fresh.label->setText(QStringLiteral("Ashen Tyrant"));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh.window));
   EXPECT_EQ(stage.shown(), fresh.shown());

@@ -4,6 +4,8 @@
 //
 //   BRINDLE_SNAPSHOT_DIR=/tmp/shots ./build/vtt_app_tests --gtest_filter='PageStack*'
 //   testing_support::saveSnapshot(window, "dip-at-0.7");   // writes /tmp/shots/dip-at-0.7.png
+#include <QBackingStore>
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QString>
@@ -21,6 +23,15 @@ inline QString saveSnapshot(QWidget& widget, const QString& name) {
   if (folder.isEmpty() || !QDir().mkpath(folder)) return {};
   const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
   return widget.grab().toImage().save(path, "PNG") ? path : QString();
+}
+
+// The pixels of a shown window once the paints asked for so far are done, as its backing store holds them
+// (what the app painted, not a fresh drawing of the window): a deep copy, since a conversion to the format the
+// store already has would share its pixels and follow later paints.
+inline QImage backingStorePixels(QWidget& window) {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  return static_cast<QImage*>(window.backingStore()->paintDevice())->copy();
 }
 
 }  // namespace testing_support

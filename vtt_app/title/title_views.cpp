@@ -4,6 +4,7 @@
 #include <QGraphicsBlurEffect>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QPaintEvent>
 #include <QPainter>
@@ -22,6 +23,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/game/large_image.h"
 #include "vtt_app/ui/accessible_heading.h"
 #include "vtt_app/ui/app_fonts.h"
 #include "vtt_app/ui/brindle_icons.h"
@@ -245,23 +247,49 @@ class TitlePanelBed final : public QWidget {
   void hold(TitleSettleIn* settle, QWidget* panel) {
     _settle = settle;
     _panel = panel;
-    connect(settle, &TitleSettleIn::progressChanged, this, [this] { update(); });
+    // A step of the settle-in changes only the shadow: the bed repaints where it was and where it goes, not
+    // the whole page (and the map under it) on every frame of the fade.
+    connect(settle, &TitleSettleIn::progressChanged, this, [this] { updateShadow(); });
+    settle->installEventFilter(this);
+    panel->installEventFilter(this);
   }
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if ((watched == _panel || watched == _settle) && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+      updateShadow();
+    return QWidget::eventFilter(watched, event);
+  }
+
   void paintEvent(QPaintEvent*) override {
+    _painted = QRect();
     if (!_settle || !_panel || !_settle->isVisible() || _settle->progress() <= 0) return;
     QColor shade = kTitlePanelShadow;
     shade.setAlphaF(static_cast<float>(shade.alphaF() * _settle->progress()));
     const QRectF box(_panel->mapTo(this, QPoint(0, 0)), _panel->size());
     QPainter painter(this);
-    _shadow.paint(painter, RaisedShadow{.color = shade, .offset = 20, .blur = 60}, box, kTitlePanelRadius);
+    _shadow.paint(painter, shadowOf(shade), box, kTitlePanelRadius);
+    _painted = shadowArea();
   }
 
  private:
+  static RaisedShadow shadowOf(QColor shade) { return RaisedShadow{.color = shade, .offset = 20, .blur = 60}; }
+
+  // Where the shadow of the panel's box falls now, with a pixel to spare for its rounding.
+  QRect shadowArea() const {
+    if (!_panel) return {};
+    const QRect box(_panel->mapTo(this, QPoint(0, 0)), _panel->size());
+    return box.marginsAdded(shadowOf(kTitlePanelShadow).margins()).adjusted(-1, -1, 1, 1);
+  }
+
+  void updateShadow() {
+    update(QRegion(_painted) + shadowArea());
+  }
+
   KeptRaisedShadow _shadow;
   QPointer<TitleSettleIn> _settle;
   QPointer<QWidget> _panel;
+  QRect _painted;  // what the last paint covered with the shadow
 };
 
 class TitleRoute final : public Route {
@@ -276,7 +304,35 @@ class TitleRoute final : public Route {
 
 }  // namespace
 
-TitleMapBackdrop::TitleMapBackdrop(QWidget* parent, const QString& path) : QWidget(parent), _picture(path) {
+namespace {
+
+// The map's picture, read once per path: every title page shows the same packaged picture, and reading it
+// was a good part of a page's first frame.
+QImage titleMapPicture(const QString& path) {
+  static QHash<QString, QImage> pictures;
+  auto found = pictures.constFind(path);
+  if (found == pictures.constEnd()) found = pictures.insert(path, QImage(path));
+  return *found;
+}
+
+// The backdrop as last drawn, shared by every page on the same picture at the same size and pixel ratio: a
+// page opened over another copies it at once rather than drawing the map again (at 4K a tenth of a second).
+struct SharedTitleMap {
+  qint64 picture = 0;  // the picture's cache key
+  QSize size;
+  qreal ratio = 0;
+  QImage drawn;
+};
+
+SharedTitleMap& sharedTitleMap() {
+  static SharedTitleMap shared;
+  return shared;
+}
+
+}  // namespace
+
+TitleMapBackdrop::TitleMapBackdrop(QWidget* parent, const QString& path)
+    : QWidget(parent), _picture(titleMapPicture(path)) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -292,17 +348,19 @@ void paintTitleMap(QPainter& painter, const QWidget& map, const QImage& picture)
   const QRect whole = map.rect();
   const int width = map.width();
   const int height = map.height();
-  painter.fillRect(whole, app::palette::dark);
   if (!picture.isNull()) {
     // Cover the page, centred.
     const QSizeF scaled = QSizeF(picture.size()).scaled(map.size(), Qt::KeepAspectRatioByExpanding);
     const QRectF target((width - scaled.width()) / 2, (height - scaled.height()) / 2, scaled.width(), scaled.height());
+    // The opaque picture covering every pixel leaves nothing of a ground under it to see.
+    if (!target.contains(QRectF(whole))) painter.fillRect(whole, app::palette::dark);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, picture);
-    painter.setCompositionMode(QPainter::CompositionMode_Darken);
-    painter.fillRect(whole, argb(0x73000000));  // black at 45 %
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // Black at 45 % laid over an opaque ground darkens it to the very pixels the darken mode gives, in one
+    // plain blend rather than the darken mode's pixel by pixel.
+    painter.fillRect(whole, argb(0x73000000));
   } else {
+    painter.fillRect(whole, app::palette::dark);
     for (int x : TitleMapBackdrop::gridLines(width)) painter.fillRect(QRect(x, 0, 1, height), kTitleGridLine);
     for (int y : TitleMapBackdrop::gridLines(height)) painter.fillRect(QRect(0, y, width, 1), kTitleGridLine);
   }
@@ -328,13 +386,19 @@ void TitleMapBackdrop::paintEvent(QPaintEvent* event) {
     return;
   }
   if (_drawn.size() != pixels || _drawn.devicePixelRatio() != ratio) {
-    _drawn = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    _drawn.setDevicePixelRatio(ratio);
-    QPainter cache(&_drawn);
-    paintTitleMap(cache, *this, _picture);
-    cache.end();
-    // Opaque throughout (the map is filled first): without an alpha channel it is copied, not blended.
-    _drawn = _drawn.convertToFormat(QImage::Format_RGB32);
+    SharedTitleMap& shared = sharedTitleMap();
+    if (shared.picture == _picture.cacheKey() && shared.size == size() && shared.ratio == ratio) {
+      _drawn = shared.drawn;
+    } else {
+      // Opaque throughout: without an alpha channel it is copied, not blended, and drawn straight in that
+      // form. On huge pages: a fresh picture of a 4K page, 4 KiB page by page, cost more than drawing it.
+      _drawn = platform::largeImage(pixels, QImage::Format_RGB32);
+      _drawn.setDevicePixelRatio(ratio);
+      QPainter cache(&_drawn);
+      paintTitleMap(cache, *this, _picture);
+      cache.end();
+      shared = {.picture = _picture.cacheKey(), .size = size(), .ratio = ratio, .drawn = _drawn};
+    }
   }
   drawImageByRects(painter, _drawn, event->region(), rect());
 }

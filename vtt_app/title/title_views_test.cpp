@@ -9,10 +9,14 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRadialGradient>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "testing/animation_clock.h"
 #include "testing/await.h"
+#include "testing/test_images.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/title/missing_campaign.h"
 #include "vtt_app/ui/brindle_menu_button.h"
@@ -158,6 +162,86 @@ TEST(TitleClippedPanels, CutTheChildsCornersAndDrawTheEdgeOverIt) {
   EXPECT_FALSE(spreadChild->autoFillBackground());  // the spread's child draws on the panel's fill
   EXPECT_TRUE(surfaceChild->autoFillBackground());
   testing_support::saveSnapshot(kit.window(), "title-clipped-panels");
+}
+
+// Where the map was painted, in the map's coordinates.
+class TitleMapPaints final : public QObject {
+ public:
+  explicit TitleMapPaints(QWidget& map) { map.installEventFilter(this); }
+  QRegion painted;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+    return false;
+  }
+};
+
+// A step of the panel's settle-in repaints the panel and its shadow, not the whole page: the map is painted
+// again only where the shadow falls, and after each step the window shows what drawing the page whole shows.
+TEST(TitleScreenSettleIn, AStepRepaintsOnlyThePanelAndItsShadow) {
+  testing_support::AnimationClock clock;
+  KitTestWindow kit({1000, 760});
+  kit.stack().push(std::make_unique<BrindleRoute>(std::make_unique<QWidget>()));
+  auto* page = new TitleScreen({new TitleHeading(QStringLiteral("Your profile"), 30, palette::onSurface),
+                                new QLineEdit(QStringLiteral("Ser Aldous"))},
+                               420);
+  ASSERT_NE(openTitlePage(&kit.stack(), std::unique_ptr<QWidget>(page)), nullptr);
+  const auto shown = [&kit] { return testing_support::backingStorePixels(kit.window()); };
+  ASSERT_TRUE(waitUntil([&] { return page->isVisible(); }));
+  (void)shown();
+  const auto shadowOf = [page] {
+    const QRect panel(page->panel()->mapTo(page->map(), QPoint(0, 0)), page->panel()->size());
+    return QRegion(panel.adjusted(-61, -41, 61, 81));  // the shadow's blur around it, moved down by its offset
+  };
+  TitleMapPaints paints(*page->map());
+  int steps = 0;
+  for (; page->settleIn()->progress() < 1 && steps < 40; ++steps) {
+    SCOPED_TRACE(steps);
+    const QRegion before = shadowOf();
+    paints.painted = QRegion();
+    clock.advance(16);
+    const QImage stepped = shown();
+    EXPECT_TRUE((paints.painted - before - shadowOf()).isEmpty()) << "the map painted away from the panel";
+    EXPECT_EQ(testing_support::largestDifference(stepped, kit.window().grab().toImage()), 0);
+  }
+  EXPECT_GT(steps, 5);
+  EXPECT_EQ(page->settleIn()->progress(), 1);
+}
+
+// The backdrop is drawn to the pixel as its first recipe drew it: a picture with alpha filled dark, the map
+// laid over it smoothly scaled to cover, black at 45 % in the darken mode, the vignette, made opaque after;
+// at a size wider than the map's picture and one taller.
+TEST(TitleBackdropPicture, IsTheMapDarkenedUnderItsVignetteToThePixel) {
+  const QImage picture{QString::fromLatin1(TitleMapBackdrop::picturePath)};
+  ASSERT_FALSE(picture.isNull());
+  for (const QSize size : {QSize(903, 517), QSize(480, 777)}) {
+    SCOPED_TRACE(size.width());
+    QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+    {
+      QPainter painter(&expected);
+      painter.fillRect(expected.rect(), palette::dark);
+      const QSizeF scaled = QSizeF(picture.size()).scaled(size, Qt::KeepAspectRatioByExpanding);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+      painter.drawImage(QRectF((size.width() - scaled.width()) / 2, (size.height() - scaled.height()) / 2,
+                               scaled.width(), scaled.height()),
+                        picture);
+      painter.setCompositionMode(QPainter::CompositionMode_Darken);
+      painter.fillRect(expected.rect(), QColor::fromRgba(0x73000000));
+      painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      QRadialGradient vignette(QPointF(size.width() / 2.0, size.height() / 2.0),
+                               0.95 * std::min(size.width(), size.height()));
+      vignette.setColorAt(0, Qt::transparent);
+      vignette.setColorAt(0.45, Qt::transparent);
+      vignette.setColorAt(1, QColor::fromRgba(0xCC000000));
+      painter.fillRect(expected.rect(), vignette);
+    }
+    TitleMapBackdrop map;
+    map.resize(size);
+    QImage drawn(size, QImage::Format_RGB32);
+    map.render(&drawn);
+    EXPECT_EQ(drawn, expected.convertToFormat(QImage::Format_RGB32));
+  }
 }
 
 // The backdrop and the panel's shadow are drawn once per size: after a resize (the panel's too) the page shows

@@ -11,34 +11,55 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QRectF>
+#include <functional>
 
 class QWidget;
 
 namespace app {
+
+// An effect's picture of its source, kept while the source is unchanged: Qt files the picture it hands out
+// in its pixmap cache and takes it out of there whenever the widget or a child is marked for a repaint, but
+// not when the effect itself asks for one (a new opacity or frame). So while the cache still shares the
+// picture, it is the widget's look. (Should the cache make room by dropping it, it is only drawn again.)
+class KeptSourcePicture {
+ public:
+  KeptSourcePicture() = default;
+  KeptSourcePicture(const KeptSourcePicture&) = delete;
+  KeptSourcePicture& operator=(const KeptSourcePicture&) = delete;
+  ~KeptSourcePicture() { release(); }
+
+  // The picture of a source of `bounds` (logical) at `ratio`: the kept one while it is current, else the one
+  // `take` returns (the effect's `sourcePixmap` in logical coordinates, its offset into the point).
+  const QPixmap& picture(const QRectF& bounds, qreal ratio, const std::function<QPixmap(QPoint*)>& take);
+  QPoint offset() const { return _offset; }
+  void release();
+  // How often a fresh picture was taken.
+  int pictureCount() const { return _pictures; }
+
+ private:
+  QPixmap _picture;
+  QPoint _offset;
+  QRectF _bounds;
+  qreal _ratio = 1;
+  qint64 _bytes = 0;  // what the picture adds to the pixmap cache's limit
+  int _pictures = 0;
+};
 
 class KeptPictureEffect final : public QGraphicsEffect {
   Q_OBJECT
 
  public:
   explicit KeptPictureEffect(QObject* parent = nullptr) : QGraphicsEffect(parent) {}
-  ~KeptPictureEffect() override;
 
   // How often the widget was drawn into a fresh picture, for tests.
-  int pictureCount() const { return _pictures; }
+  int pictureCount() const { return _kept.pictureCount(); }
 
  protected:
   void draw(QPainter* painter) override;
   void sourceChanged(ChangeFlags flags) override;
 
  private:
-  void release();
-
-  QPixmap _picture;
-  QPoint _offset;
-  QRectF _bounds;  // the widget's rectangle and pixel ratio the picture was drawn at
-  qreal _ratio = 1;
-  qint64 _bytes = 0;  // what the picture adds to the pixmap cache's limit
-  int _pictures = 0;
+  KeptSourcePicture _kept;
 };
 
 // Puts a `KeptPictureEffect` on `widget` (which must not have an effect of its own) and returns it.

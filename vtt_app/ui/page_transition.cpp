@@ -100,8 +100,11 @@ void TransitionEffect::draw(QPainter* painter) {
       break;
   }
   if (_frame.opacity > 0) {
-    QPoint offset;
-    const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+    const QPixmap& pixmap = _kept.picture(sourceBoundingRect(Qt::LogicalCoordinates), ratio, [this](QPoint* at) {
+      return sourcePixmap(Qt::LogicalCoordinates, at, QGraphicsEffect::NoPad);
+    });
+    const QPoint offset = _kept.offset();
     painter->setOpacity(painter->opacity() * std::min(_frame.opacity, 1.0));
     painter->setRenderHint(QPainter::SmoothPixmapTransform, _frame.scale != 1);
     const QPointF centre = bounds.center();
@@ -112,5 +115,7 @@ void TransitionEffect::draw(QPainter* painter) {
   }
   painter->restore();
 }
+
+void TransitionEffect::sourceChanged(ChangeFlags) { _kept.release(); }
 
 }  // namespace app

@@ -9,6 +9,7 @@
 #include <QSizeF>
 #include <functional>
 
+#include "vtt_app/ui/kept_picture.h"
 #include "vtt_app/ui/palette.h"
 
 namespace app {
@@ -63,7 +64,8 @@ VignetteGradient closingVignette(const QSizeF& size, double progress);
 void paintClosingVignette(QPainter& painter, const QRectF& rect, double progress);
 
 // Draws its widget as the current frame: the underlay over the widget's rect, then the widget's pixels
-// with the frame's opacity, offset and scale.
+// with the frame's opacity, offset and scale. The widget's picture is kept from frame to frame while the
+// widget is unchanged: a page as large as the window was pictured afresh on every frame of its transition.
 class TransitionEffect : public QGraphicsEffect {
   Q_OBJECT
 
@@ -72,12 +74,16 @@ class TransitionEffect : public QGraphicsEffect {
 
   void setFrame(const TransitionFrame& frame);
   const TransitionFrame& frame() const { return _frame; }
+  // How often the widget was pictured afresh, for tests.
+  int pictureCount() const { return _kept.pictureCount(); }
 
  protected:
   void draw(QPainter* painter) override;
+  void sourceChanged(ChangeFlags flags) override;
 
  private:
   TransitionFrame _frame;
+  KeptSourcePicture _kept;
 };
 
 }  // namespace app

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
+#include <QTest>
 
+#include "testing/widget_snapshot.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/curves.h"
 
@@ -98,6 +101,55 @@ TEST(ClosingVignette, PaintsNothingOnAnEmptyViewAndFullDarkWhenClosed) {
     paintClosingVignette(painter, QRectF(0, 0, 40, 20), 1);
   }
   EXPECT_EQ(QColor(image.pixel(20, 10)), transitionDark);
+}
+
+// A page in a window drawn through a transition at `frame`.
+struct TransitionStage {
+  explicit TransitionStage(const TransitionFrame& frame) {
+    window.resize(260, 180);
+    page = new QWidget(&window);
+    page->setGeometry(window.rect());
+    page->setAutoFillBackground(true);
+    label = new QLabel(QStringLiteral("The Gilded Hart"), page);
+    label->setGeometry(30, 40, 180, 30);
+    effect = new TransitionEffect(page);
+    effect->setFrame(frame);
+    page->setGraphicsEffect(effect);
+    window.show();
+  }
+  QImage shown() { return testing_support::backingStorePixels(window); }
+
+  QWidget window;
+  QWidget* page = nullptr;
+  QLabel* label = nullptr;
+  TransitionEffect* effect = nullptr;
+};
+
+// The page is pictured once for all the frames of its transition while it is unchanged, each frame looking as
+// a page first drawn at that frame; a change of the page pictures it afresh, and the next frame shows it.
+TEST(TransitionEffect, KeepsThePagesPictureFromFrameToFrameUntilItChanges) {
+  TransitionStage stage(descendFrame(0.6));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage.window));
+  (void)stage.shown();
+  const int pictures = stage.effect->pictureCount();
+  EXPECT_GE(pictures, 1);
+  for (const double t : {0.7, 0.85, 0.95}) {
+    SCOPED_TRACE(t);
+    stage.effect->setFrame(descendFrame(t));
+    TransitionStage fresh(descendFrame(t));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh.window));
+    EXPECT_EQ(stage.shown(), fresh.shown());
+  }
+  EXPECT_EQ(stage.effect->pictureCount(), pictures);
+
+  // Changed between two frames: the next frame shows the change.
+  stage.label->setText(QStringLiteral("Ashen Tyrant"));
+  stage.effect->setFrame(descendFrame(0.97));
+  TransitionStage fresh(descendFrame(0.97));
+  fresh.label->setText(QStringLiteral("Ashen Tyrant"));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh.window));
+  EXPECT_EQ(stage.shown(), fresh.shown());
+  EXPECT_GT(stage.effect->pictureCount(), pictures);
 }
 
 }  // namespace

@@ -43,16 +43,33 @@ void ShownFadeEffect::draw(QPainter* painter) {
   const QRect part = shownPart(*_widget);
   if (part.isEmpty()) return;
   const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
-  QPixmap picture(part.size() * ratio);
-  picture.setDevicePixelRatio(ratio);
-  picture.fill(Qt::transparent);
-  // While its effect draws, the widget renders as itself.
-  _widget->render(&picture, QPoint(), QRegion(part), QWidget::DrawChildren);
-  _lastPicture = picture.size();
+  const QPixmap* picture = &_part;
+  QPoint at = part.topLeft();
+  if (part == _widget->rect()) {
+    _part = QPixmap();
+    picture = &_kept.picture(sourceBoundingRect(Qt::LogicalCoordinates), ratio, [this](QPoint* offset) {
+      return sourcePixmap(Qt::LogicalCoordinates, offset, QGraphicsEffect::NoPad);
+    });
+    at = _kept.offset();
+  } else {
+    _kept.release();
+    const QSize pixels = part.size() * ratio;
+    if (_part.size() != pixels || _part.devicePixelRatio() != ratio) {
+      _part = QPixmap(pixels);
+      _part.setDevicePixelRatio(ratio);
+    }
+    _part.fill(Qt::transparent);
+    // While its effect draws, the widget renders as itself.
+    _widget->render(&_part, QPoint(), QRegion(part), QWidget::DrawChildren);
+    ++_partPictures;
+  }
+  _lastPicture = picture->size();
   painter->save();
   painter->setOpacity(painter->opacity() * _opacity);
-  painter->drawPixmap(part.topLeft(), picture);
+  painter->drawPixmap(at, *picture);
   painter->restore();
 }
+
+void ShownFadeEffect::sourceChanged(ChangeFlags) { _kept.release(); }
 
 }  // namespace app

@@ -12,6 +12,7 @@
 
 #include "testing/qt_warning_watch.h"
 #include "testing/test_images.h"
+#include "testing/widget_snapshot.h"
 
 namespace app {
 namespace {
@@ -94,6 +95,67 @@ TEST(ShownFade, AFadeAllButDoneDrawsItsChildrenWithoutASecondPainter) {
   stage.scroll.viewport()->repaint();
   EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join(QLatin1Char('\n')).toStdString();
   EXPECT_GT(stage.fade->lastPictureSize().height(), 0);
+}
+
+// A panel wholly on show in a window, faded by Qt's opacity effect or by the shown-part fade.
+struct ShownFadePanelStage {
+  explicit ShownFadePanelStage(bool shownPart) {
+    window.resize(240, 150);
+    panel = new ShownFadeColumn(&window);
+    panel->setFixedSize(180, 110);
+    panel->move(30, 20);
+    label = new QLabel(QStringLiteral("Before"), panel);
+    label->setGeometry(20, 12, 140, 24);
+    if (shownPart) {
+      fade = new ShownFadeEffect(panel);
+      panel->setGraphicsEffect(fade);
+    } else {
+      qt = new QGraphicsOpacityEffect(panel);
+      panel->setGraphicsEffect(qt);
+    }
+    window.show();
+  }
+  void setOpacity(double opacity) {
+    if (fade) fade->setOpacity(opacity);
+    if (qt) qt->setOpacity(opacity);
+  }
+  QImage shown() { return testing_support::backingStorePixels(window).convertToFormat(QImage::Format_RGB32); }
+
+  QWidget window;
+  QWidget* panel = nullptr;
+  QLabel* label = nullptr;
+  ShownFadeEffect* fade = nullptr;
+  QGraphicsOpacityEffect* qt = nullptr;
+};
+
+// A widget wholly on show is pictured once: each step of its fade blends that picture again. A change of a
+// child pictures it afresh, and the change shows; every step looks as under Qt's opacity effect.
+TEST(ShownFade, KeepsThePictureOfAWidgetWhollyOnShowUntilItChanges) {
+  ShownFadePanelStage ours(true);
+  ShownFadePanelStage qt(false);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours.window));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&qt.window));
+  int pictures = -1;
+  for (const double opacity : {0.2, 0.45, 0.7, 0.95}) {
+    SCOPED_TRACE(opacity);
+    ours.setOpacity(opacity);
+    qt.setOpacity(opacity);
+    EXPECT_LE(testing_support::largestDifference(ours.shown(), qt.shown()), 1);
+    if (pictures < 0) pictures = ours.fade->pictureCount();
+  }
+  EXPECT_GE(pictures, 1);
+  EXPECT_EQ(ours.fade->pictureCount(), pictures) << "only the opacity changed";
+
+  const QImage before = ours.shown();
+  for (ShownFadePanelStage* stage : {&ours, &qt}) stage->label->setText(QStringLiteral("After, a longer line"));
+  EXPECT_LE(testing_support::largestDifference(ours.shown(), qt.shown()), 1);
+  EXPECT_NE(ours.shown(), before);
+  EXPECT_GT(ours.fade->pictureCount(), pictures);
+  const int changed = ours.fade->pictureCount();
+  ours.setOpacity(0.5);
+  qt.setOpacity(0.5);
+  EXPECT_LE(testing_support::largestDifference(ours.shown(), qt.shown()), 1);
+  EXPECT_EQ(ours.fade->pictureCount(), changed);
 }
 
 TEST(ShownFade, TheShownPartIsTheWidgetInsideItsAncestors) {

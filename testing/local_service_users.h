@@ -9,7 +9,12 @@
 //   EXPECT_EQ(problemCode(repository->remove(id)), "FORBIDDEN");
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QString>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,6 +33,26 @@ namespace testing_support {
 class LocalServiceUsers : public ::testing::Test {
  protected:
   LocalServiceUsers() { EXPECT_TRUE(local.start()); }
+  // A call the service never answered (a test's silent reply) would hold its container's HTTP client, and the
+  // client's network thread, past the test to race the application's own end; each such call is ended here, as
+  // a lost connection would end it, while the containers are still there, and the clients are let go.
+  ~LocalServiceUsers() override {
+    std::vector<std::weak_ptr<QNetworkAccessManager>> clients;
+    for (auto& [name, container] : _containers) {
+      const std::shared_ptr<QNetworkAccessManager> http = container->read(app::httpClientProvider);
+      for (QNetworkReply* call : http->findChildren<QNetworkReply*>()) {
+        if (call->isRunning()) call->abort();
+      }
+      clients.push_back(http);
+    }
+    _watching.clear();
+    _containers.clear();
+    QDeadlineTimer deadline(std::chrono::seconds(2));
+    while (!deadline.hasExpired() && std::any_of(clients.begin(), clients.end(), [](const auto& c) { return !c.expired(); })) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
 
   // The container of the developer user of that name (and local user key, when given), signed in on first use.
   platform::ProviderContainer& signedIn(const QString& name, std::optional<QString> key = std::nullopt) {

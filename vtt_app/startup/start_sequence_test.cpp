@@ -128,13 +128,20 @@ TEST_F(StartSequenceTest, AStartThatCannotGoOnSaysWhyAndShowsNothing) {
   EXPECT_TRUE(failure->startsWith(QStringLiteral("Brindlemoor cannot start: "))) << failure->toStdString();
 
   // A support folder that cannot be made: a file stands where it should be. The folder is another one: the
-  // log of the start above may still be making its "logs" folder in the first.
+  // start above may still be making its folders, each named when its job runs, so a name whose folder such a
+  // late job made meanwhile is passed over for the next.
   failure.reset();
-  QCoreApplication::setApplicationName(QCoreApplication::applicationName() + QStringLiteral("-blocked"));
-  const QString blocked = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-  QDir().mkpath(QFileInfo(blocked).path());
-  QFile blocker(blocked);
-  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  const QString name = QCoreApplication::applicationName();
+  QString blocked;
+  QFile blocker;
+  for (int attempt = 1; attempt <= 10 && !blocker.isOpen(); ++attempt) {
+    QCoreApplication::setApplicationName(name + QStringLiteral("-blocked-") + QString::number(attempt));
+    blocked = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(QFileInfo(blocked).path());
+    blocker.setFileName(blocked);
+    (void)blocker.open(QIODevice::WriteOnly);
+  }
+  ASSERT_TRUE(blocker.isOpen()) << blocked.toStdString();
   blocker.close();
   start({});
   EXPECT_FALSE(root);

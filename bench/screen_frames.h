@@ -56,6 +56,19 @@ inline void benchDetach(QCoro::Task<> opening) {
   });
 }
 
+// A screen benchmark's figures: its opening's and its input's frames, each by p50, p95 and longest, the frame
+// size, the measure, and the steps that drew nothing and were left out.
+inline void benchReportScreenFrames(benchmark::State& state, const std::vector<double>& opening,
+                                    const std::vector<double>& input, int idleSteps = 0) {
+  state.counters["open_p50_ms"] = benchPercentile(opening, 0.5);
+  benchReportTail(state, "open_p95_ms", opening);
+  state.counters["input_p50_ms"] = benchPercentile(input, 0.5);
+  benchReportTail(state, "input_p95_ms", input);
+  state.counters["width"] = benchFrameSize().width();
+  state.counters["whole_frames"] = benchWholeFrames() ? 1 : 0;
+  state.counters["idle_steps"] = idleSteps;
+}
+
 class BenchScreenWindow {
  public:
   BenchScreenWindow() {
@@ -141,15 +154,7 @@ class BenchScreenWindow {
   const std::vector<double>& opening() const { return _opening; }
   const std::vector<double>& inputs() const { return _input; }
 
-  void report(benchmark::State& state) const {
-    state.counters["open_p50_ms"] = benchPercentile(_opening, 0.5);
-    benchReportTail(state, "open_p95_ms", _opening);
-    state.counters["input_p50_ms"] = benchPercentile(_input, 0.5);
-    benchReportTail(state, "input_p95_ms", _input);
-    state.counters["width"] = benchFrameSize().width();
-    state.counters["whole_frames"] = benchWholeFrames() ? 1 : 0;
-    state.counters["idle_steps"] = _idle;
-  }
+  void report(benchmark::State& state) const { benchReportScreenFrames(state, _opening, _input, _idle); }
 
  private:
   bool motionRunning() const { return _clock.isRunning(); }

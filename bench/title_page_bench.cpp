@@ -66,12 +66,7 @@ void BM_TitlePageOpening(benchmark::State& state) {
     }
     window.close();
   }
-  state.counters["open_p50_ms"] = benchPercentile(opening, 0.5);
-  benchReportTail(state, "open_p95_ms", opening);
-  state.counters["input_p50_ms"] = benchPercentile(input, 0.5);
-  benchReportTail(state, "input_p95_ms", input);
-  state.counters["width"] = benchFrameSize().width();
-  state.counters["whole_frames"] = benchWholeFrames() ? 1 : 0;
+  benchReportScreenFrames(state, opening, input);
 }
 BENCHMARK(BM_TitlePageOpening)->Iterations(10)->Unit(benchmark::kMillisecond);
 

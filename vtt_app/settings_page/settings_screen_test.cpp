@@ -289,6 +289,14 @@ TEST_F(SettingsScreenTest, TheScaleSegmentsToastWithUndoAndTheFogHoldsStillUnder
 
 class SettingsSignedInTest : public testing_support::LocalServiceUsers {
  protected:
+  // Ada, an administrator, or Pat signed in, the feedback inbox's count watched.
+  platform::ProviderContainer& watchingTheInbox(bool admin) {
+    platform::ProviderContainer& container =
+        admin ? signedIn(QStringLiteral("Ada"), QStringLiteral("admin")) : signedIn(QStringLiteral("Pat"));
+    keepWatching(container, feedbackInboxCountProvider);
+    return container;
+  }
+
   KitTestWindow kit{{1280, 720}, ReduceMotion::on};
 };
 
@@ -313,9 +321,7 @@ QStringList shortcutCapsOf(QWidget& section, const QString& description) {
 
 TEST_F(SettingsSignedInTest, TheShortcutsListEveryPlaceAndTheInboxOnlyForAnAdministrator) {
   for (const bool admin : {false, true}) {
-    platform::ProviderContainer& container =
-        admin ? signedIn(QStringLiteral("Ada"), QStringLiteral("admin")) : signedIn(QStringLiteral("Pat"));
-    keepWatching(container, feedbackInboxCountProvider);
+    platform::ProviderContainer& container = watchingTheInbox(admin);
     ShortcutsSection section(container);
     section.resize(640, 2400);
     if (admin) {
@@ -378,9 +384,7 @@ QStringList shortcutTable(QWidget& section) {
 
 TEST_F(SettingsSignedInTest, ThePagesShortcutTableComesAStepAtATimeToTheWholeTable) {
   for (const bool admin : {false, true}) {
-    platform::ProviderContainer& container =
-        admin ? signedIn(QStringLiteral("Ada"), QStringLiteral("admin")) : signedIn(QStringLiteral("Pat"));
-    keepWatching(container, feedbackInboxCountProvider);
+    platform::ProviderContainer& container = watchingTheInbox(admin);
     ShortcutsSection whole(container);
     ShortcutsSection steps(container, nullptr, ShortcutsSection::Build::inSteps);
     ASSERT_FALSE(steps.isBuilt());

@@ -1,10 +1,10 @@
 // The screens of the settings page's area at the frame size, on the local service with the GM signed in:
-// the settings page (opened, then the sections stepped through with the arrow keys), the profile page
-// (opened, then keystrokes in the name), the photo crop (the dialog opened on a 4000 × 3000 photo, then a
-// drag of the crop, a frame per pointer move) and the connected apps page of 8 assistants (opened, then a
-// scope switched, until the service's answer is shown). Each frame is timed from the change to the window's
-// repaint of what changed (bench/screen_frames.h); the goal is under 16.7 ms, p95 and longest, opening and
-// input both.
+// the settings page (opened, then the sections stepped through with the arrow keys, each until it is
+// whole), the profile page (opened, then keystrokes in the name), the photo crop (the dialog opened on a
+// 4000 × 3000 photo, then a drag of the crop, a frame per pointer move) and the connected apps page of 8
+// assistants (opened, then a scope switched, until the service's answer is shown). Each frame is timed from
+// the change to the window's repaint of what changed (bench/screen_frames.h); the goal is under 16.7 ms, p95
+// and longest, opening and input both.
 #include <benchmark/benchmark.h>
 
 #include <QMouseEvent>
@@ -15,6 +15,7 @@
 #include "bench/bench_picture.h"
 #include "bench/screen_frames.h"
 #include "vtt_app/settings_page/connected_apps_screen.h"
+#include "vtt_app/settings_page/display_sections.h"
 #include "vtt_app/settings_page/photo_crop.h"
 #include "vtt_app/settings_page/profile_screen.h"
 #include "vtt_app/settings_page/settings_screen.h"
@@ -51,6 +52,12 @@ void BM_SettingsPageScreen(benchmark::State& state) {
     const int sections = static_cast<int>(page->visible().size());
     for (int step = 0; step < 2 * (sections - 1); ++step) {
       bench.window.input([&] { page->step(step < sections - 1 ? 1 : -1); });
+      // The shortcut table comes a few rows a turn: each turn until it is whole is a frame of the step.
+      const auto whole = [&] {
+        const auto* shortcuts = qobject_cast<app::ShortcutsSection*>(page->sectionView());
+        return !shortcuts || shortcuts->isBuilt();
+      };
+      if (!bench.window.inputUntil(whole)) return state.SkipWithError("the shortcut table was not made whole");
     }
     bench.window.close();
   }

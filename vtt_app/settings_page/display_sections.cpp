@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QTextLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -299,9 +300,15 @@ QWidget* shortcutSectionRow(const AppShortcut& shortcut, QWidget* parent) {
 
 }  // namespace
 
-ShortcutsSection::ShortcutsSection(platform::ProviderContainer& container, QWidget* parent) : QWidget(parent) {
+ShortcutsSection::ShortcutsSection(platform::ProviderContainer& container, QWidget* parent, Build how)
+    : QWidget(parent), _build(how) {
   setObjectName(QStringLiteral("settings.shortcuts"));
-  sectionColumn(this);
+  // Rows made later come at the end: what is drawn already stays.
+  setAttribute(Qt::WA_StaticContents);
+  QVBoxLayout* column = sectionColumn(this);
+  // Made in steps, it holds its rows' height: a page laid out before it has grown to a step's rows would
+  // squeeze those above for a moment, each drawn again.
+  if (_build == Build::inSteps) column->setSizeConstraint(QLayout::SetMinimumSize);
   const auto hasInbox = [&container] {
     const auto& count = container.read(feedbackInboxCountProvider);
     return count.value() && count.value()->has_value();
@@ -314,22 +321,55 @@ ShortcutsSection::ShortcutsSection(platform::ProviderContainer& container, QWidg
 
 void ShortcutsSection::build(bool inbox) {
   _inbox = inbox;
+  _pending.clear();
   auto* column = static_cast<QVBoxLayout*>(layout());
   while (QLayoutItem* item = column->takeAt(0)) {
     delete item->widget();
     delete item;
   }
   column->addWidget(new SettingsTitle(QStringLiteral("Keyboard shortcuts"), this));
+  column->addStretch(1);
   for (ShortcutPlace place : shortcutPlaces) {
     if (place == ShortcutPlace::feedbackInbox && !inbox) continue;
-    auto* heading = new SettingsHeading(shortcutPlaceLabel(place), this);
-    heading->setObjectName(QStringLiteral("settings.shortcutPlace"));
-    column->addWidget(heading);
+    _pending.push_back([place] {
+      auto* heading = new SettingsHeading(shortcutPlaceLabel(place));
+      heading->setObjectName(QStringLiteral("settings.shortcutPlace"));
+      return heading;
+    });
     for (const AppShortcut& shortcut : AppShortcut::all()) {
-      if (shortcut.place == place) column->addWidget(shortcutSectionRow(shortcut, this));
+      if (shortcut.place == place) _pending.push_back([&shortcut] { return shortcutSectionRow(shortcut, nullptr); });
     }
   }
-  column->addStretch(1);
+  if (_build == Build::whole) {
+    while (!_pending.empty()) buildStep();
+  } else {
+    buildStep();
+  }
+}
+
+void ShortcutsSection::buildStep() {
+  // A step's rows come in a block of their own, shown once: a row shown by itself in the shown section
+  // would lay out the whole section again, each.
+  auto* block = new QWidget(this);
+  QVBoxLayout* rows = sectionColumn(block);
+  const std::size_t count = std::min<std::size_t>(_pending.size(), rowsPerStep);
+  for (std::size_t at = 0; at < count; ++at) rows->addWidget(_pending[at]());
+  _pending.erase(_pending.begin(), _pending.begin() + static_cast<std::ptrdiff_t>(count));
+  auto* column = static_cast<QVBoxLayout*>(layout());
+  // Before the stretch at the end.
+  column->insertWidget(column->count() - 1, block);
+  if (isVisible()) {
+    // Grown by the block first: the rows above keep their places while the section is laid out with it,
+    // instead of being squeezed into the old height for a moment, each drawn again.
+    resize(width(), height() + std::max(0, block->heightForWidth(width())));
+    block->show();
+  }
+  if (_pending.empty() || _stepQueued) return;
+  _stepQueued = true;
+  QTimer::singleShot(0, this, [this] {
+    _stepQueued = false;
+    if (!_pending.empty()) buildStep();
+  });
 }
 
 }  // namespace app

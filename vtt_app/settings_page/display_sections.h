@@ -5,6 +5,8 @@
 // Each edits the app settings through their notifier and follows them while shown.
 #include <QString>
 #include <QWidget>
+#include <functional>
+#include <vector>
 
 #include "platform/state/state.h"
 
@@ -57,16 +59,31 @@ class AccessibilitySection : public QWidget {
   platform::Subscription _settings;
 };
 
+// The table is long: made whole by default, or, for the settings page, its first rows at once and the rest
+// a few at a time on the event loop's next turns, so picking the section never holds a frame for all of it.
 class ShortcutsSection : public QWidget {
   Q_OBJECT
 
  public:
-  explicit ShortcutsSection(platform::ProviderContainer& container, QWidget* parent = nullptr);
+  enum class Build { whole, inSteps };
+
+  explicit ShortcutsSection(platform::ProviderContainer& container, QWidget* parent = nullptr,
+                            Build how = Build::whole);
+
+  // Whether every row is made.
+  bool isBuilt() const { return _pending.empty(); }
+
+  // The rows made in one step.
+  static constexpr int rowsPerStep = 16;
 
  private:
   void build(bool inbox);
+  void buildStep();
 
+  Build _build;
   bool _inbox = false;
+  bool _stepQueued = false;
+  std::vector<std::function<QWidget*()>> _pending;  // the rows and headings still to make, in order
   platform::Subscription _count;
 };
 

@@ -29,6 +29,7 @@ namespace {
 
 constexpr int sectionListWidth = 220;
 constexpr int sectionContentWidth = 640;
+constexpr QMargins sectionMargins(32, 24, 32, 32);
 
 // The section list's panel: a shade lighter than the page, with a line along its end.
 class SettingsListPanel : public QWidget {
@@ -54,7 +55,7 @@ QWidget* makeSettingsSectionView(SettingsSection section, platform::ProviderCont
     case SettingsSection::notifications:
       return new NotificationsSection(container);
     case SettingsSection::shortcuts:
-      return new ShortcutsSection(container);
+      return new ShortcutsSection(container, nullptr, ShortcutsSection::Build::inSteps);
     case SettingsSection::account:
       return new AccountSection(container);
     case SettingsSection::about:
@@ -121,6 +122,12 @@ SettingsScreen::SettingsScreen(platform::ProviderContainer& container, QWidget* 
   _scroll->setWidgetResizable(true);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   _scroll->setFocusPolicy(Qt::NoFocus);
+  // The content is no wider than a section and its margins, at the start: what is past it is the page's own
+  // background, so a new section repaints the section's column, not the whole width of a large window.
+  _scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // A long section brings the scroll bar, which narrows the viewport: only what the bar uncovers is drawn
+  // again then, not the whole viewport and all under it.
+  _scroll->viewport()->setAttribute(Qt::WA_StaticContents);
   row->addWidget(_scroll, 1);
 
   _subscriptions.push_back(container.listen(appSettingsProvider, [this](const AppSettings&) { follow(); }));
@@ -182,7 +189,10 @@ void SettingsScreen::showSection() {
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("settings.content.") + settingsSectionName(_current));
   auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(32, 24, 32, 32);
+  column->setContentsMargins(sectionMargins);
+  content->setMaximumWidth(sectionContentWidth + sectionMargins.left() + sectionMargins.right());
+  // A section that grows by rows made later draws only the new rows.
+  content->setAttribute(Qt::WA_StaticContents);
   auto* line = new QHBoxLayout;
   _view = makeSettingsSectionView(_current, _container);
   _view->setParent(content);

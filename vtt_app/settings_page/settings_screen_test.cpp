@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -152,6 +155,73 @@ TEST_F(SettingsScreenTest, OpeningOnTheShortcutsSwitchesThePageAlreadyOpenBelow)
   EXPECT_EQ(below.current(), SettingsSection::notifications) << "pick works from anywhere";
 }
 
+// What was drawn again of `page` and everything in it, in its coordinates.
+class DrawnAgain : public QObject {
+ public:
+  explicit DrawnAgain(QWidget& page) : _page(page) { qApp->installEventFilter(this); }
+  ~DrawnAgain() override { qApp->removeEventFilter(this); }
+  QRegion region;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::Paint && widget && (widget == &_page || _page.isAncestorOf(widget))) {
+      region += static_cast<QPaintEvent*>(event)->region().translated(widget->mapTo(&_page, QPoint(0, 0)));
+    }
+    return false;
+  }
+
+ private:
+  QWidget& _page;
+};
+
+// The window brought up to date, as the screen is.
+void drawWindow(QWidget& window) {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);
+}
+
+// On a wide window a section is a column at the start: picking another draws that column again, and the
+// scroll bar a long section brings, never the empty width beside them.
+TEST_F(SettingsScreenTest, PickingASectionDrawsAgainOnlyItsColumnAlsoWhenTheScrollBarComesOrGoes) {
+  auto container = makeContainer();
+  SettingsScreen& page = openPage(*container, SettingsSection::notifications);
+  // Its entrance over: the page is drawn by itself then, not through a picture of it.
+  ASSERT_TRUE(waitUntil([&] {
+    for (const QWidget* widget = &page; widget; widget = widget->parentWidget()) {
+      if (widget->graphicsEffect()) return false;
+    }
+    return true;
+  }));
+  drawWindow(kit.window());
+  auto* scroll = page.findChild<QScrollArea*>(QStringLiteral("settings.scroll"));
+  ASSERT_NE(scroll, nullptr);
+  for (const SettingsSection section : {SettingsSection::shortcuts, SettingsSection::accessibility}) {
+    DrawnAgain drawn(page);
+    SettingsScreen::pick(*container, section);
+    ASSERT_TRUE(waitUntil([&] {
+      drawWindow(kit.window());
+      const auto* shortcuts = qobject_cast<ShortcutsSection*>(page.sectionView());
+      return !shortcuts || shortcuts->isBuilt();
+    }));
+    drawWindow(kit.window());
+    const bool long_ = section == SettingsSection::shortcuts;
+    EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), long_);
+    const QRect column(0, 0,
+                       page.sectionView()->parentWidget()->mapTo(&page, QPoint(0, 0)).x() +
+                           page.sectionView()->parentWidget()->width(),
+                       page.height());
+    EXPECT_LE(column.width(), 220 + 704);
+    const QWidget* bar = scroll->verticalScrollBar()->parentWidget();
+    const QRegion beside = drawn.region - column - QRect(bar->mapTo(&page, QPoint(0, 0)), bar->size());
+    EXPECT_TRUE(beside.isEmpty()) << settingsSectionName(section).toStdString() << ": drawn again beside it "
+                                  << beside.boundingRect().x() << "," << beside.boundingRect().y() << " "
+                                  << beside.boundingRect().width() << "x" << beside.boundingRect().height();
+    EXPECT_TRUE(drawn.region.intersects(QRect(220, 100, 400, 100))) << "the section itself is drawn";
+  }
+}
+
 TEST_F(SettingsScreenTest, ARememberedNameOfNoSectionOpensOnDisplayAndStaysInTheFile) {
   file.tryWrite(AppSettings().withLastSettingsSection(QStringLiteral("appearance")));
   auto container = makeContainer();
@@ -219,6 +289,14 @@ TEST_F(SettingsScreenTest, TheScaleSegmentsToastWithUndoAndTheFogHoldsStillUnder
 
 class SettingsSignedInTest : public testing_support::LocalServiceUsers {
  protected:
+  // Ada, an administrator, or Pat signed in, the feedback inbox's count watched.
+  platform::ProviderContainer& watchingTheInbox(bool admin) {
+    platform::ProviderContainer& container =
+        admin ? signedIn(QStringLiteral("Ada"), QStringLiteral("admin")) : signedIn(QStringLiteral("Pat"));
+    keepWatching(container, feedbackInboxCountProvider);
+    return container;
+  }
+
   KitTestWindow kit{{1280, 720}, ReduceMotion::on};
 };
 
@@ -243,9 +321,7 @@ QStringList shortcutCapsOf(QWidget& section, const QString& description) {
 
 TEST_F(SettingsSignedInTest, TheShortcutsListEveryPlaceAndTheInboxOnlyForAnAdministrator) {
   for (const bool admin : {false, true}) {
-    platform::ProviderContainer& container =
-        admin ? signedIn(QStringLiteral("Ada"), QStringLiteral("admin")) : signedIn(QStringLiteral("Pat"));
-    keepWatching(container, feedbackInboxCountProvider);
+    platform::ProviderContainer& container = watchingTheInbox(admin);
     ShortcutsSection section(container);
     section.resize(640, 2400);
     if (admin) {
@@ -292,6 +368,36 @@ QImage drawnAt(QWidget& widget, QSize size) {
   image.fill(Qt::transparent);
   widget.render(&image, {}, {}, QWidget::DrawChildren);
   return image;
+}
+
+// A shortcut table as it reads: each heading and each row's description, in order.
+QStringList shortcutTable(QWidget& section) {
+  QStringList table;
+  for (QWidget* widget : section.findChildren<QWidget*>()) {
+    if (auto* heading = qobject_cast<SettingsHeading*>(widget))
+      table << QStringLiteral("# ") + heading->label()->text();
+    if (widget->objectName() == QStringLiteral("settings.shortcut"))
+      table << widget->findChild<QLabel*>()->accessibleName();
+  }
+  return table;
+}
+
+TEST_F(SettingsSignedInTest, ThePagesShortcutTableComesAStepAtATimeToTheWholeTable) {
+  for (const bool admin : {false, true}) {
+    platform::ProviderContainer& container = watchingTheInbox(admin);
+    ShortcutsSection whole(container);
+    ShortcutsSection steps(container, nullptr, ShortcutsSection::Build::inSteps);
+    ASSERT_FALSE(steps.isBuilt());
+    EXPECT_EQ(shortcutTable(steps), shortcutTable(whole).mid(0, ShortcutsSection::rowsPerStep))
+        << "the first rows at once";
+    // The administrator's inbox count may come while the table is still being made: made again with it.
+    ASSERT_TRUE(waitUntil([&] {
+      return steps.isBuilt() && (!admin || shortcutHeadings(whole).size() == 7) &&
+             shortcutTable(steps) == shortcutTable(whole);
+    })) << "admin "
+        << admin << ": " << shortcutTable(steps).size() << " of " << shortcutTable(whole).size();
+    EXPECT_EQ(shortcutCapsOf(steps, QStringLiteral("Hide or show the sidebar’s panel")), (QStringList{"Ctrl", "\\"}));
+  }
 }
 
 TEST_F(SettingsSignedInTest, AShortcutsDescriptionWrapsAndDrawsAsItsRichTextDid) {

@@ -37,6 +37,9 @@ class LocalServiceUsers : public ::testing::Test {
   // client's network thread, past the test to race the application's own end; each such call is ended here, as
   // a lost connection would end it, while the containers are still there, and the clients are let go.
   ~LocalServiceUsers() override {
+    // An answer already in (a command's acknowledgement that came with the event a test waited for) is taken up
+    // while the containers its caller goes on to read are still there.
+    for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
     std::vector<std::weak_ptr<QNetworkAccessManager>> clients;
     for (auto& [name, container] : _containers) {
       const std::shared_ptr<QNetworkAccessManager> http = container->read(app::httpClientProvider);

@@ -105,6 +105,9 @@ class TableInitiativeOnLocalService : public ::testing::Test {
   testing_support::LocalService local;
   std::unique_ptr<testing_support::TwoTables> tables;
   platform::Subscription holding;
+  // A roll's own answer can come with the broadcast a test waits for: its coroutine finishes here, while the
+  // table's container it records the roll in still stands.
+  testing_support::EventDrain settle;
 };
 
 TEST_F(TableInitiativeOnLocalService, AStartedEncounterOpensThePanelForBothAndATuckHoldsOnlyForThatEncounter) {
@@ -462,6 +465,8 @@ class QuickBarRollsOnLocalService : public ::testing::Test {
   testing_support::LocalService local;
   std::unique_ptr<testing_support::TwoTables> tables;
   std::vector<platform::Subscription> holding;
+  // A roll's own answer can come with the broadcast a test waits for: it finishes while the tables stand.
+  testing_support::EventDrain settle;
 };
 
 TEST_F(QuickBarRollsOnLocalService, ACharactersAttackItemRollsTheSheetsAttackWithTheTokensConditions) {

@@ -481,6 +481,7 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
   int step = 0;
   const double cpuStart = processCpuMillis();
   const double waitsStart = waitsOfThisThread();
+  const std::size_t picturesBefore = game.tabletopWorld().lowerPicturesDrawn();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     if (moveToken) {
@@ -507,6 +508,7 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
   state.counters["p50_ms"] = percentile(millis, 0.5);
   benchReportTail(state, "p95_ms", millis, percentile(millis, 0.95));
   state.counters["components"] = static_cast<double>(game.tabletopWorld().descendantCount());
+  state.counters["lower_pictures"] = static_cast<double>(game.tabletopWorld().lowerPicturesDrawn() - picturesBefore);
   state.counters["map_tiles"] = static_cast<double>(tiledMapOf(game)->heldTiles().size());
   int hidden = 0;
   for (const tabletop::TokenModel& token : store->value()->tokens().values())

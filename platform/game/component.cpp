@@ -47,6 +47,7 @@ void Component::attachChild(std::unique_ptr<Component> child) {
                                      return drawsBefore(a, b, a->_order, b->_order);
                                    });
   _children.insert(at, std::move(child));
+  noteDrawnChange();
   if (_mounted) {
     _game->mountTree(*raw);
     _game->requestRender();
@@ -60,6 +61,7 @@ std::unique_ptr<Component> Component::detachChild(Component* child) {
   std::unique_ptr<Component> owned = std::move(*at);
   _children.erase(at);
   owned->_parent = nullptr;
+  noteDrawnChange();
   return owned;
 }
 
@@ -112,6 +114,7 @@ void Component::sortChildren() {
                    [](const std::unique_ptr<Component>& a, const std::unique_ptr<Component>& b) {
                      return drawsBefore(a, b, a->_order, b->_order);
                    });
+  noteDrawnChange();
   if (_mounted) _game->requestRender();
 }
 
@@ -122,7 +125,12 @@ void Component::setVisible(bool visible) {
 }
 
 void Component::requestRender() const {
+  noteDrawnChange();
   if (_mounted) _game->requestRender();
+}
+
+void Component::noteDrawnChange() const {
+  for (const Component* c = this; c != nullptr; c = c->_parent) ++c->_drawnChanges;
 }
 
 void Component::renderTree(QPainter& painter) {

@@ -13,6 +13,7 @@
 // Outside a game's tree they apply at once, without lifecycle calls.
 #include <QPainter>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -65,6 +66,10 @@ class Component {
 
   // Asks the game to paint the next frame: the component's look changed or it animates.
   void requestRender() const;
+  // How often what this component and those below it draw may have changed: each `requestRender` among
+  // them and each change of the tree below it (a child added, removed, moved or re-sorted). A picture kept of
+  // the subtree stands while this holds.
+  std::uint64_t drawnChanges() const { return _drawnChanges; }
 
   // Lifecycle.
   virtual void onLoad() {}
@@ -118,6 +123,8 @@ class Component {
   void attachChild(std::unique_ptr<Component> child);
   std::unique_ptr<Component> detachChild(Component* child);
   void sortChildren();
+  // This component's and every one's above it.
+  void noteDrawnChange() const;
 
   Component* _parent = nullptr;
   Game* _game = nullptr;
@@ -128,6 +135,7 @@ class Component {
   bool _loaded = false;
   bool _mounted = false;
   bool _removing = false;
+  mutable std::uint64_t _drawnChanges = 0;
 };
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include "vtt_app/campaigns/membership_providers.h"
 #include "vtt_app/campaigns/membership_repository.h"
 #include "vtt_app/chat/chat_card_drop.h"
+#include "vtt_app/chat/chat_log_list.h"
 #include "vtt_app/chat/chat_log_view.h"
 #include "vtt_app/chat/chat_providers.h"
 #include "vtt_app/chat/chat_recipients.h"

@@ -312,7 +312,7 @@ void SceneTableScreen::installGameHooks() {
   game.vision().characterOwner = [this](const std::string& id) { return link().ownerOf(id); };
   game.vision().sensesOf = [this](const tabletop::TokenModel& token) { return link().visionOf(token); };
   // A sheet that arrives or changes may change what a character's token sees: the next frame draws it.
-  _subscriptions.push_back(link().listen([this] { _game->requestRender(); }));
+  _subscriptions.push_back(link().listen([this] { _game->drawnInputsChanged(); }));
   game.setClosedEyes(&closedEyes().value());
   game.drawTool().idSource = uuidSource();
   if (gm) {

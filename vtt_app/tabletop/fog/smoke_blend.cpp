@@ -29,7 +29,18 @@ std::vector<int> smokeIndexes(int count, double scale, double offset, double sta
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// Eight pixels at `at`, written past the caches when `streamed` (`at` on a 32-byte boundary).
+template <bool streamed>
+__attribute__((target("avx2"))) inline void smokeStore(std::uint32_t* at, __m256i pixels) {
+  if constexpr (streamed) {
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(at), pixels);
+  } else {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), pixels);
+  }
+}
+
 // Eight pixels at a time where the processor has AVX2: the same sums as below, in lanes twice as wide.
+template <bool streamed>
 __attribute__((target("avx2"))) int smokeLerpWide(const std::uint32_t* from, const std::uint32_t* to,
                                                   const std::uint8_t* weight, std::uint32_t k, std::uint32_t* out,
                                                   int count) {
@@ -46,9 +57,7 @@ __attribute__((target("avx2"))) int smokeLerpWide(const std::uint32_t* from, con
     std::memcpy(&run, weight + x, sizeof run);
     if (run == 0 || (run == ~std::uint64_t{0} && !scaled)) {
       const std::uint32_t* kept = run == 0 ? from : to;
-      if (kept != out)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept + x)));
+      if (kept != out) smokeStore<streamed>(out + x, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept + x)));
       continue;
     }
     // A run wholly covered weighs every pixel alike: its scaled weight is the same for all of them.
@@ -76,7 +85,7 @@ __attribute__((target("avx2"))) int smokeLerpWide(const std::uint32_t* from, con
     }
     const __m256i low = halves[0];
     const __m256i high = halves[1];
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_packus_epi16(low, high));
+    smokeStore<streamed>(out + x, _mm256_packus_epi16(low, high));
   }
   return x;
 }
@@ -88,7 +97,7 @@ void smokeLerp(const std::uint32_t* from, const std::uint32_t* to, const std::ui
   int x = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
   static const bool wide = __builtin_cpu_supports("avx2");
-  if (wide) x = smokeLerpWide(from, to, weight, k, out, count);
+  if (wide) x = smokeLerpWide<false>(from, to, weight, k, out, count);
 #endif
 #if defined(__SSE2__)
   // Two pixels per half register, sixteen bits a channel: from × (255 − w) + to × w stays below 2^16.
@@ -125,6 +134,25 @@ void smokeLerp(const std::uint32_t* from, const std::uint32_t* to, const std::ui
     }
     out[x] = result;
   }
+}
+
+// As `smokeLerp`, into a row apart from `from` and `to` that nothing reads before it is shown: wholly
+// replaced, it is written past the caches where the processor can rather than read in first.
+void smokeLerpStreamed(const std::uint32_t* from, const std::uint32_t* to, const std::uint8_t* weight,
+                       std::uint32_t k, std::uint32_t* out, int count) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  const auto address = reinterpret_cast<std::uintptr_t>(out);
+  if (wide && address % 4 == 0) {
+    // Up to the first 32-byte boundary as usual, then eight pixels at a time.
+    const int head = std::min(count, int((32 - address % 32) % 32 / 4));
+    smokeLerp(from, to, weight, k, out, head);
+    const int done = head + smokeLerpWide<true>(from + head, to + head, weight + head, k, out + head, count - head);
+    smokeLerp(from + done, to + done, weight + done, k, out + done, count - done);
+    return;
+  }
+#endif
+  smokeLerp(from, to, weight, k, out, count);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -238,20 +266,22 @@ std::optional<SmokeLookup> SmokeLookup::of(const QTransform& t, const tabletop::
                      smokeIndexes(view.height(), t.m22(), t.dy(), rect.top(), rect.height(), picture.height())};
 }
 
-void layOver(QImage& target, const SoftMask& cover, double opacity, const LayerColour& colour,
-             const SoftMask* hidden) {
+void layOver(QImage& target, const SoftMask& cover, double opacity, const LayerColour& colour, const SoftMask* hidden,
+             const QImage* below) {
+  if (below != nullptr && (below->size() != target.size() || below->format() != target.format())) below = nullptr;
   const int width = std::min(target.width(), cover.view().width());
   const int height = std::min(target.height(), cover.view().height());
-  const QRect area = cover.coveredPixels().intersected(QRect(0, 0, width, height));
   const auto k = static_cast<std::uint32_t>(std::lround(std::clamp(opacity, 0.0, 1.0) * 256));
-  if (area.isEmpty() || k == 0) return;
+  QRect area = cover.coveredPixels().intersected(QRect(0, 0, width, height));
+  if (k == 0) area = QRect();
+  if (area.isEmpty() && below == nullptr) return;
   const SmokeLookup* lookup = colour.lookup;
   const bool smoky = colour.smoke != nullptr && lookup != nullptr && int(lookup->columns.size()) >= width &&
                      int(lookup->rows.size()) >= height;
   const bool hasSlow =
       smoky && colour.slow != nullptr && colour.mix != nullptr && colour.slow->size() == colour.smoke->size();
   const int left = area.left(), count = area.width();
-  const auto n = std::size_t(count);
+  const auto n = std::size_t(std::max(count, 0));
   // Smoothed here, before the bands read them.
   cover.row(0);
   if (hasSlow) colour.mix->row(0);
@@ -259,9 +289,13 @@ void layOver(QImage& target, const SoftMask& cover, double opacity, const LayerC
   if (hidden != nullptr) hidden->row(0);
   uchar* bits = target.bits();
   const qsizetype stride = target.bytesPerLine();
+  const int whole = target.width();
+  // With a picture below, every row of the target is written; without, only the layer's own.
+  const int first = below != nullptr ? 0 : area.top();
+  const int last = below != nullptr ? target.height() - 1 : area.bottom();
   // The layer is opaque: laid over at alpha a it is the mix of the frame toward its colour by a. Two
   // device rows read each picture row, so its pixels are gathered once for both.
-  inRowBands(area.top(), area.bottom(), count, [&](int top, int bottom) {
+  inRowBands(first, last, below != nullptr ? whole : count, [&](int top, int bottom) {
     thread_local std::vector<std::uint32_t> fasts, slows, mixed;
     thread_local std::vector<std::uint8_t> shown;
     fasts.resize(n);
@@ -271,28 +305,38 @@ void layOver(QImage& target, const SoftMask& cover, double opacity, const LayerC
     if (!smoky) std::fill(fasts.begin(), fasts.end(), colour.flat);
     int gathered = -1;
     for (int y = top; y <= bottom; ++y) {
-      const SoftMask::Row kind = cover.rowKind(y);
-      if (kind == SoftMask::Row::empty) continue;
-      const SoftMask::Row hides = hidden != nullptr ? hidden->rowKind(y) : SoftMask::Row::empty;
+      auto* row = reinterpret_cast<std::uint32_t*>(bits + stride * y);
+      const auto* under = below != nullptr ? reinterpret_cast<const std::uint32_t*>(below->constScanLine(y)) : row;
+      const bool laid = y >= area.top() && y <= area.bottom();
+      const SoftMask::Row hides = hidden != nullptr && y < height ? hidden->rowKind(y) : SoftMask::Row::empty;
       if (hides == SoftMask::Row::full) continue;
+      const SoftMask::Row kind = laid ? cover.rowKind(y) : SoftMask::Row::empty;
+      if (kind == SoftMask::Row::empty) {
+        if (below != nullptr) streamPixels(under, row, std::size_t(whole));
+        continue;
+      }
+      if (below != nullptr) {
+        streamPixels(under, row, std::size_t(left));
+        streamPixels(under + left + count, row + left + count, std::size_t(whole - left - count));
+      }
       const std::uint8_t* weights = cover.row(y) + left;
       if (hides == SoftMask::Row::mixed) {
         smokeUnhidden(weights, hidden->row(y) + left, shown.data(), count);
         weights = shown.data();
       }
-      auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * y) + left;
+      auto* line = row + left;
       const bool opaque = kind == SoftMask::Row::full && k == 256 && hides == SoftMask::Row::empty;
       const std::uint32_t* source = fasts.data();
       if (smoky) {
-        const int row = lookup->rows[std::size_t(y)];
-        if (row != gathered) {
-          gathered = row;
+        const int pictureRow = lookup->rows[std::size_t(y)];
+        if (pictureRow != gathered) {
+          gathered = pictureRow;
           const int* columns = lookup->columns.data() + left;
-          const auto* fast = reinterpret_cast<const std::uint32_t*>(colour.smoke->constScanLine(row));
+          const auto* fast = reinterpret_cast<const std::uint32_t*>(colour.smoke->constScanLine(pictureRow));
           smokeGather(fast, colour.smoke->width(), columns, fasts.data(), n);
           if (hasSlow) {
-            smokeGather(reinterpret_cast<const std::uint32_t*>(colour.slow->constScanLine(row)), colour.slow->width(),
-                        columns, slows.data(), n);
+            smokeGather(reinterpret_cast<const std::uint32_t*>(colour.slow->constScanLine(pictureRow)),
+                        colour.slow->width(), columns, slows.data(), n);
           }
         }
         if (hasSlow && colour.mix->rowKind(y) != SoftMask::Row::empty) {
@@ -304,7 +348,11 @@ void layOver(QImage& target, const SoftMask& cover, double opacity, const LayerC
         streamPixels(source, line, n);
         continue;
       }
-      smokeLerp(line, source, weights, k, line, count);
+      if (below != nullptr) {
+        smokeLerpStreamed(under + left, source, weights, k, line, count);
+      } else {
+        smokeLerp(under + left, source, weights, k, line, count);
+      }
     }
   });
 }

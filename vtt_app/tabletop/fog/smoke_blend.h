@@ -35,9 +35,12 @@ struct LayerColour {
 
 // Source-over of the colour onto `target` (premultiplied ARGB, the mask's view) at the mask's coverage
 // × `opacity`, only over the pixels the mask may cover; pixels where `hidden` (drawn for the same view)
-// covers fully are left alone, as a layer drawn later replaces them.
+// covers fully are left alone, as a layer drawn later replaces them. With `below` (of the target's size and
+// format) the pixels laid over are read from it instead, and every pixel of the target but those left alone
+// is written, `below`'s own where the layer lays nothing: a picture kept of what lies under the layer is laid
+// with it in the same pass.
 void layOver(QImage& target, const SoftMask& cover, double opacity, const LayerColour& colour,
-             const SoftMask* hidden = nullptr);
+             const SoftMask* hidden = nullptr, const QImage* below = nullptr);
 // `out` = `from` moved toward `to` by `share` (0..1), in 256ths, over the pixels all three pictures share.
 void blendPictures(const QImage& from, const QImage& to, double share, QImage& out);
 // Takes the colour out of `target`'s pixels by the mask's coverage, keeping their luminosity (saturation 0

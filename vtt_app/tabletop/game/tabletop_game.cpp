@@ -34,11 +34,15 @@ TabletopGame::TabletopGame(TabletopGameOptions options)
   _snapRecalling = _settings->listen([this] { recallSnap(); });
   recallSnap();
   _snapRemembering = toolContext().snap.listen([this](bool) { rememberSnap(); });
+  _sceneCounting = _scene->listen([this](const std::optional<tabletop::SceneModel>&) { ++_drawnInputChanges; });
   _selectionDropsAnswers = toolContext().selection.listen([this](const tabletop::Selection&) { dropViewAnswers(); });
   _viewingAsDropsAnswers = vision().viewingAs.listen([this](const std::optional<std::string>&) { dropViewAnswers(); });
   if (_gm) {
     _layers = std::make_unique<TableLayers>(*_settings);
-    _layersApplying = _layers->listen([this] { applyLayers(); });
+    _layersApplying = _layers->listen([this] {
+      ++_drawnInputChanges;
+      applyLayers();
+    });
     _viewingAsApplying = vision().viewingAs.listen([this](const std::optional<std::string>&) { applyLayers(); });
     applyLayers();
     _selectionClearsDoor = toolContext().selection.listen([this](const tabletop::Selection& selection) {
@@ -162,7 +166,10 @@ ToolController& TabletopGame::tools() {
   }
 
   _tools = std::make_unique<ToolController>(toolContext(), _gm, std::move(list));
-  _activeToolWatch = _tools->listen([this] { _activeToolId->set(_tools->activeId()); });
+  _activeToolWatch = _tools->listen([this] {
+    ++_drawnInputChanges;
+    _activeToolId->set(_tools->activeId());
+  });
   _tools->onPing = [this](tabletop::WorldPoint point, bool pull) { ping(point, pull); };
   _tools->onStartNote = [this] { startNote(); };
   _tools->onToolReactivated = [this](const std::string& toolId) { toolReactivated(toolId); };

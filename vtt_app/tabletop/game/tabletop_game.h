@@ -167,6 +167,16 @@ class TabletopGame final : public platform::Game {
   void endDrawing();
   // The world clears the frame itself, only where what the fog hides wholly leaves anything to see.
   bool rendersWholeFrame() const override;
+  // How often what the layers below the lighting draw may have changed from outside their components: the
+  // scene, the view rules' answers, the GM's layer view, the active tool, reduced motion, or a change told
+  // through `drawnInputsChanged`.
+  std::uint64_t drawnInputChanges() const { return _drawnInputChanges; }
+  // Something the table draws changed outside its components and the game (a linked sheet's hit points,
+  // picture or senses): the next frame draws every layer again.
+  void drawnInputsChanged() {
+    ++_drawnInputChanges;
+    requestRender();
+  }
   // The lit areas of the scene with its lights as `shownLights`; none without a scene.
   std::optional<SceneLighting> visionLighting();
   // The scene's placed lights, each one the light tool drags replaced by its dragged copy.
@@ -252,7 +262,10 @@ class TabletopGame final : public platform::Game {
   std::set<LayerRow> missedRows;
   // Brings the point to the centre of the view: a glide, or a jump under reduced motion.
   void lookAt(tabletop::WorldPoint point);
-  void setReducedMotion(bool reduced) { _reducedMotion = reduced; }
+  void setReducedMotion(bool reduced) {
+    if (reduced != _reducedMotion) ++_drawnInputChanges;
+    _reducedMotion = reduced;
+  }
   bool reducedMotion() const { return _reducedMotion; }
   // The user's ping at the point, shared through `transients` once the activity takes it; only the GM
   // pulls other views. Only while a scene is shown.
@@ -337,7 +350,10 @@ class TabletopGame final : public platform::Game {
   ViewAnswers& viewAnswers(const tabletop::SceneModel& scene);
   // With the felt tokens known.
   ViewAnswers& feltAnswers(const tabletop::SceneModel& scene);
-  void dropViewAnswers() { _viewAnswers.scene.reset(); }
+  void dropViewAnswers() {
+    _viewAnswers.scene.reset();
+    ++_drawnInputChanges;
+  }
   // Pushes the GM's layer view into the layers' visibility and opacity, the map and the pickable kinds.
   void applyLayers();
   void recallSnap();
@@ -356,6 +372,8 @@ class TabletopGame final : public platform::Game {
   platform::Subscription _selectionDropsAnswers;
   platform::Subscription _viewingAsDropsAnswers;
   platform::Subscription _layersApplying;
+  platform::Subscription _sceneCounting;
+  std::uint64_t _drawnInputChanges = 0;
   platform::Subscription _viewingAsApplying;
   platform::Subscription _snapRecalling;
   platform::Subscription _snapRemembering;

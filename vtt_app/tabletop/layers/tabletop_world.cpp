@@ -17,6 +17,7 @@
 #include "vtt_app/tabletop/maps/map_component.h"
 #include "vtt_app/tabletop/pins/pin_layer.h"
 #include "vtt_app/tabletop/spawn/spawn_layer.h"
+#include "vtt_app/tabletop/tokens/condition_badges.h"
 #include "vtt_app/tabletop/tokens/own_tokens_layer.h"
 #include "vtt_app/tabletop/tokens/token_overlay.h"
 #include "vtt_app/tabletop/vision/lighting_layer.h"
@@ -126,7 +127,8 @@ void TabletopWorld::renderTree(QPainter& painter) {
   FogLayer* fog = _bridge ? _bridge->fogLayer() : nullptr;
   // The smoke is made while the layers below the fog are drawn.
   if (fog != nullptr) fog->startSmoke();
-  if (sparesHiddenPixels && fog != nullptr && ViewPass::directTarget(painter) != nullptr) {
+  QImage* frame = ViewPass::directTarget(painter);
+  if (sparesHiddenPixels && fog != nullptr && frame != nullptr) {
     shown = fog->shownBelow(painter.deviceTransform(), pixels);
   }
   // Where the map's own opaque pixels will replace the frame's, clearing them first is a full-frame write
@@ -138,26 +140,93 @@ void TabletopWorld::renderTree(QPainter& painter) {
       mapLayer.opacity() >= 1) {
     covered = map->opaqueCover(painter).value_or(QRect());
   }
-  clearFrame(painter, shown.value_or(QRect(QPoint(0, 0), pixels)), covered);
+
+  // The layers below the lighting stand as one picture while they draw the same, when the lighting, drawn
+  // first in its layer, lays it onto the frame. While they change, a frame draws them into the picture
+  // when the lighting laid it with its darkness last frame (no pass more than drawing them onto the frame)
+  // or when they stood still since the last one; otherwise onto the frame as before. The wall tool's
+  // drawing leaves out the walls it is at work on without telling the wall layer: none while it is active.
+  const LayerComponent& lightingLayer = layer(tabletop::SceneLayer::lighting);
+  bool keeps = keepsLowerLayers && frame != nullptr && _lighting != nullptr && lightingLayer.isVisible() &&
+               lightingLayer.opacity() >= 1 && _lighting->isVisible() && !lightingLayer.children().empty() &&
+               lightingLayer.children().front().get() == _lighting && !_game.toolIsActive("wall");
+  LowerLayersKey key;
+  for (const auto& child : children()) {
+    if (!keeps || child.get() == &lightingLayer) break;
+    const auto at = std::find(_layers.begin(), _layers.end(), child.get());
+    const auto index = std::size_t(at - _layers.begin());
+    // Anything else drawn below the lighting is drawn every frame.
+    if (at == _layers.end() || index >= key.layers.size()) {
+      keeps = false;
+      break;
+    }
+    key.layers[index] = child->drawnChanges();
+  }
+  enum class Lower { onFrame, intoPicture, kept };
+  Lower lower = Lower::onFrame;
+  bool still = false;
+  if (keeps) {
+    key.inputs = _game.drawnInputChanges();
+    key.icons = ConditionBadges::iconChanges();
+    key.toDevice = painter.deviceTransform();
+    key.pixels = pixels;
+    key.hints = static_cast<int>(painter.renderHints());
+    key.shown = shown;
+    key.covered = covered;
+    still = _lastLowerKey == key;
+    lower = _lower.holds(key) ? Lower::kept : (still || _lowerMerged) ? Lower::intoPicture : Lower::onFrame;
+    _lastLowerKey = key;
+  } else {
+    _lower.forget();
+    _lastLowerKey.reset();
+  }
+  std::optional<QPainter> into;
+  if (lower == Lower::intoPicture) {
+    into.emplace(&_lower.begin(frame->size(), frame->devicePixelRatio()));
+    into->setRenderHints(painter.renderHints());
+    into->setTransform(painter.transform());
+  }
+  QPainter& below = into ? *into : painter;
+
+  if (lower != Lower::kept) clearFrame(below, shown.value_or(QRect(QPoint(0, 0), pixels)), covered);
   for (const auto& child : layer(tabletop::SceneLayer::grid).children()) {
     if (auto* grid = dynamic_cast<GridLayer*>(child.get())) grid->layWithin = shown;
   }
   render(painter);
+  LowerLayersPicture::HandOff handOff{.picture = &_lower.image(), .frame = frame};
+  bool lowerDone = false;
   for (const auto& child : children()) {
+    const bool isLighting = child.get() == &lightingLayer;
+    if (isLighting && !lowerDone) {
+      lowerDone = true;
+      if (lower != Lower::onFrame) {
+        into.reset();
+        if (lower == Lower::intoPicture) _lower.made(key, still);
+        _lighting->below = &handOff;
+      }
+    }
+    QPainter& target = lowerDone ? painter : below;
     const auto at = std::find(_layers.begin(), _layers.end(), child.get());
+    if (!lowerDone && lower == Lower::kept) continue;
     if (!shown || at == _layers.end() || !keptToShown(tabletop::allSceneLayers[std::size_t(at - _layers.begin())])) {
-      child->renderTree(painter);
+      child->renderTree(target);
+      if (isLighting) {
+        // Laid by now, unless the lighting drew nothing at all.
+        handOff.lay();
+        _lighting->below = nullptr;
+      }
       continue;
     }
     if (shown->isEmpty() || !child->isVisible()) continue;
-    painter.save();
-    const QTransform world = painter.transform();
-    painter.resetTransform();
-    painter.setClipRect(unscaled(*shown, device), Qt::IntersectClip);
-    painter.setTransform(world);
-    child->renderTree(painter);
-    painter.restore();
+    target.save();
+    const QTransform world = target.transform();
+    target.resetTransform();
+    target.setClipRect(unscaled(*shown, device), Qt::IntersectClip);
+    target.setTransform(world);
+    child->renderTree(target);
+    target.restore();
   }
+  _lowerMerged = lower != Lower::onFrame && handOff.merged;
   painter.restore();
   _game.endDrawing();
 }
@@ -173,7 +242,7 @@ void TabletopWorld::onLoad() {
     if (!scene || scene->grid().type() != tabletop::GridType::square) return std::nullopt;
     return scene->grid().cellSize();
   };
-  const LightingLayer* lighting = layer(tabletop::SceneLayer::lighting)
+  LightingLayer* lighting = layer(tabletop::SceneLayer::lighting)
       .insert(std::make_unique<LightingLayer>(
           _game.tabletopCamera(),
           LightingInputs{.animatedFog = [game] { return game->animatedFog.value(); },
@@ -187,6 +256,7 @@ void TabletopWorld::onLoad() {
                            FogLayer* fog = _bridge ? _bridge->fogLayer() : nullptr;
                            return fog != nullptr ? fog->hidingCover(toDevice, pixels) : nullptr;
                          }}));
+  _lighting = lighting;
   layer(tabletop::SceneLayer::lighting)
       .insert(std::make_unique<LightLayer>(
           _game.tabletopCamera(),
@@ -251,6 +321,8 @@ void TabletopWorld::onLoad() {
 }
 
 void TabletopWorld::onRemove() {
+  _lower.forget();
+  _lastLowerKey.reset();
   _game.setPicks(nullptr);
   disposeBridge();
 }

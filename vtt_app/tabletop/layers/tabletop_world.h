@@ -11,9 +11,11 @@
 #include "vtt_app/tabletop/bridge/scene_bridge.h"
 #include "vtt_app/tabletop/edit/table_picks.h"
 #include "vtt_app/tabletop/layers/layer_component.h"
+#include "vtt_app/tabletop/layers/lower_layers_picture.h"
 
 namespace app {
 
+class LightingLayer;
 class TabletopGame;
 
 // It answers the game's door and light clicks through what its door and light layers show.
@@ -39,6 +41,11 @@ class TabletopWorld final : public platform::World, public TablePicks {
   void renderTree(QPainter& painter) override;
   // Off, every layer draws the whole view under the fog and the whole frame is cleared: for comparisons.
   bool sparesHiddenPixels = true;
+  // Off, the layers below the lighting draw every frame instead of standing as one kept picture while they
+  // draw the same: for comparisons.
+  bool keepsLowerLayers = true;
+  // Pictures of the layers below the lighting drawn so far.
+  std::size_t lowerPicturesDrawn() const { return _lower.drawn(); }
 
   // TablePicks.
   std::optional<tabletop::Wall> doorAt(tabletop::WorldPoint point, double zoom) const override;
@@ -50,6 +57,11 @@ class TabletopWorld final : public platform::World, public TablePicks {
   std::array<LayerComponent*, tabletop::allSceneLayers.size()> _layers{};
   std::array<std::unique_ptr<LayerComponent>, tabletop::allSceneLayers.size()> _unplaced;
   std::unique_ptr<SceneBridge> _bridge;
+  LightingLayer* _lighting = nullptr;
+  LowerLayersPicture _lower;
+  // The last frame's key of the layers below, and whether the lighting laid their picture with its darkness.
+  std::optional<LowerLayersKey> _lastLowerKey;
+  bool _lowerMerged = false;
 };
 
 }  // namespace app

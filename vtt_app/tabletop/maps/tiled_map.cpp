@@ -278,7 +278,9 @@ void TiledMap::settle() {
   const bool fading = std::any_of(_fadeStart.begin(), _fadeStart.end(), [this](const auto& entry) {
     return entry.second != kNoFade && fadeOf(entry.first) < 1;
   });
-  if (changed || fading) requestRender();
+  // The frame a fade ends in draws its tiles whole: it asks too.
+  if (changed || fading || _fading) requestRender();
+  _fading = fading;
 }
 
 qint64 TiledMap::tileBytes(const tabletop::TileId& tile) const {

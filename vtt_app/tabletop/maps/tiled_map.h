@@ -124,6 +124,7 @@ class TiledMap final : public MapComponent {
   std::unordered_map<tabletop::TileId, std::list<Held>::iterator> _heldIndex;
   std::unordered_map<tabletop::TileId, tabletop::AssetKey> _old;
   std::unordered_map<tabletop::TileId, double> _fadeStart;
+  bool _fading = false;  // some tile was fading in at the last update
   std::unordered_set<tabletop::TileId> _wanted;
   // Every tile of the level in view had a key in the last update, and the view it looked at.
   bool _wantedWhole = false;

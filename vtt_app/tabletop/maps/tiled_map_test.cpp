@@ -202,8 +202,10 @@ TEST_F(TiledMapFixture, APlayerSeesOnlySeenCopiesFadingInAndTheOldCopyUntilTheNe
   EXPECT_LT(map.fadeOf({0, 0, 0}), 1.0) << "a player's tile fades in";
   map.update(TiledMap::fadeSeconds / 2);
   EXPECT_NEAR(map.fadeOf({0, 0, 0}), 0.875, 1e-9);  // ease-out cubic at half time
+  const std::uint64_t fading = map.drawnChanges();
   map.update(TiledMap::fadeSeconds);
   EXPECT_EQ(map.fadeOf({0, 0, 0}), 1.0);
+  EXPECT_GT(map.drawnChanges(), fading) << "the frame the fade ends in draws the tile whole";
 
   // A later revision: the rev-3 copy stays (still held in the cache) while rev 7 fades in.
   writeSeen("s1", {0, 0, 0}, 7, Qt::blue);

@@ -48,6 +48,7 @@ struct ConditionKeyGlyph {
 struct ConditionBadgeState {
   std::vector<std::pair<const void*, ConditionIconMap>> byOwner;  // in registration order
   ConditionIconMap named;
+  std::uint64_t changes = 0;
   std::map<std::string, ConditionKeyGlyph, std::less<>> keyGlyphs;   // "icon:" entries, dropped when `named` changes
   std::map<std::string, GlyphPicture, std::less<>> textGlyphs;  // "text:" entries, kept
   std::map<std::string, std::string, std::less<>> letters;   // initials of each key seen, in UTF-8
@@ -64,6 +65,7 @@ void settleConditionIcons() {
   if (wanted == state.named) return;
   state.named = std::move(wanted);
   state.keyGlyphs.clear();
+  ++state.changes;
 }
 
 const ConditionKeyGlyph& keyGlyphOf(std::string_view key) {
@@ -217,6 +219,8 @@ void ConditionBadges::useIcons(const void* owner, const rules::ConditionLibrary&
   state.byOwner.emplace_back(owner, std::move(icons));
   settleConditionIcons();
 }
+
+std::uint64_t ConditionBadges::iconChanges() { return badgeState().changes; }
 
 void ConditionBadges::releaseIcons(const void* owner) {
   if (std::erase_if(badgeState().byOwner, [owner](const auto& entry) { return entry.first == owner; }) > 0)

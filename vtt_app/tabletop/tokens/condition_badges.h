@@ -66,6 +66,8 @@ class ConditionBadges {
   static void useIcons(const void* owner, const rules::ConditionLibrary& catalogue);
   // Drops the owner's icons; the previously registered owner's come back.
   static void releaseIcons(const void* owner);
+  // How often the icons in force changed, process-wide: a picture of drawn badges stands while this holds.
+  static std::uint64_t iconChanges();
 
   // The rendered glyph cached under "icon:<condition key>" or "text:<text>", or null when there is none.
   static const QImage* cachedGlyph(std::string_view cacheKey);

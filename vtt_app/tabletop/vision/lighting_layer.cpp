@@ -171,6 +171,11 @@ const QBrush* LightingLayer::drift(const tabletop::WorldRect& rect, QSizeF viewp
 }
 
 void LightingLayer::render(QPainter& painter) {
+  // Whatever this frame draws, or if it draws nothing, the picture below is on the frame when it is done.
+  struct LaysBelow {
+    const LightingLayer& layer;
+    ~LaysBelow() { layer.layBelow(); }
+  } laysBelow{*this};
   // Last frame's drift is let go, so the smoke picture can paint into its pixels again.
   _driftAsked = false;
   _driftBrush.reset();
@@ -328,14 +333,19 @@ void LightingLayer::darknessPass(QPainter& painter, const tabletop::WorldRect& r
   const double opacity = darkness * (_inputs.gmSeesAll() ? gmPassAlpha : 1);
   _laid = {.darkness = cover, .opacity = opacity, .grey = nullptr, .toDevice = toDevice, .pixels = pixels};
   if (QImage* frame = ViewPass::directTarget(painter)) {
-    layOver(*frame, *cover, opacity, colour, _inputs.fogHides(toDevice, pixels));
-  } else if (_darkness.begin(painter)) {
+    // The picture below is read as the darkness is laid, when it is this frame's.
+    const bool merged = below != nullptr && !below->laid && below->frame == frame;
+    if (!merged) layBelow();
+    layOver(*frame, *cover, opacity, colour, _inputs.fogHides(toDevice, pixels), merged ? below->picture : nullptr);
+    if (merged) below->laid = below->merged = true;
+  } else if (layBelow(); _darkness.begin(painter)) {
     layOver(_darkness.pixels(), *cover, darkness, colour);
     _darkness.end(painter, _inputs.gmSeesAll() ? gmPassAlpha : 1);
   }
 }
 
 void LightingLayer::greyPass(QPainter& painter, const SceneLighting& lighting, const std::vector<VisionEye>& eyes) {
+  layBelow();
   SoftMaskKey key;
   for (const VisionEye& eye : eyes) {
     if (eye.blinded || !(eye.darkSight > 0)) continue;
@@ -379,6 +389,7 @@ void LightingLayer::shadeAbove(QImage& piece, QPoint at) const {
 
 void LightingLayer::tintPass(QPainter& painter, const std::vector<const LightArea*>& inSight,
                              const std::optional<QPainterPath>& sight) {
+  layBelow();
   const double alpha = tintAlpha * (_inputs.gmSeesAll() ? gmTintShare : 1);
   // The sight clip costs as much as the tints: none without a coloured light.
   if (std::none_of(inSight.begin(), inSight.end(),
@@ -406,6 +417,7 @@ void LightingLayer::tintPass(QPainter& painter, const std::vector<const LightAre
 
 void LightingLayer::shroudPass(QPainter& painter, const tabletop::WorldRect& rect, const SceneLighting& lighting,
                                const std::vector<VisionEye>& eyes, QSizeF viewport) {
+  layBelow();
   QPainter* layer = _shroud.begin(painter);
   if (layer == nullptr) return;
   layer->setPen(Qt::NoPen);

@@ -21,6 +21,7 @@
 #include "vtt_app/tabletop/fog/soft_mask.h"
 #include "vtt_app/tabletop/fog/stepped_smoke.h"
 #include "vtt_app/tabletop/fog/view_pass.h"
+#include "vtt_app/tabletop/layers/lower_layers_picture.h"
 #include "vtt_app/tabletop/vision/table_vision.h"
 
 namespace app {
@@ -82,6 +83,10 @@ class LightingLayer final : public platform::Component {
   // under the fog, where the same darkness lies over it.
   void shadeAbove(QImage& piece, QPoint at) const;
 
+  // The picture of the layers below, for this frame: laid onto the frame with the darkness in one pass, or
+  // copied onto it before anything else this layer draws. Set by the world before each frame it draws.
+  LowerLayersPicture::HandOff* below = nullptr;
+
   void onLoad() override;
   void update(double dt) override;
   void render(QPainter& painter) override;
@@ -100,6 +105,10 @@ class LightingLayer final : public platform::Component {
   void shroudPass(QPainter& painter, const tabletop::WorldRect& rect, const SceneLighting& lighting,
                   const std::vector<VisionEye>& eyes, QSizeF viewport);
   double swayOf(const tabletop::Glow& glow) const;
+  // The picture below onto the frame, unless it is there already.
+  void layBelow() const {
+    if (below != nullptr) below->lay();
+  }
 
   // What this frame laid over the view, for `shadeAbove`.
   struct Laid {

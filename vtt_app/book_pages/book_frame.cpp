@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -31,6 +32,42 @@ QWidget* turnZone(const QString& key, QWidget* parent) {
 }
 
 }  // namespace
+
+QImage BookFrame::shadowOf(QSize pixels, qreal ratio, const QRectF& under) {
+  // Every pixel well inside `under` lies wholly inside every ring and takes the very same blends, so the
+  // rings are drawn only around that core, which then takes the value they left beside it: the same picture
+  // at a fraction of the fill (the core is most of a 4K frame).
+  QImage shadow(pixels, QImage::Format_ARGB32_Premultiplied);
+  shadow.fill(Qt::transparent);
+  const QRectF device(under.topLeft() * ratio, under.size() * ratio);
+  constexpr int kInset = 3;  // device pixels between the core and the edge of `under`
+  const QRect core = QRect(QPoint(static_cast<int>(std::ceil(device.left())) + kInset, static_cast<int>(std::ceil(device.top())) + kInset),
+                           QPoint(static_cast<int>(std::floor(device.right())) - kInset - 1,
+                                  static_cast<int>(std::floor(device.bottom())) - kInset - 1))
+                         .intersected(shadow.rect().adjusted(1, 0, 0, 0));
+  {
+    QPainter shade(&shadow);
+    if (!core.isEmpty()) shade.setClipRegion(QRegion(shadow.rect()).subtracted(core));
+    shade.scale(ratio, ratio);
+    shade.setRenderHint(QPainter::Antialiasing);
+    shade.setPen(Qt::NoPen);
+    for (int i = kShadowSpread; i > 0; --i) {
+      QColor colour = palette::shadow;
+      colour.setAlpha(std::max(1, kShadowAlpha / kShadowSpread));
+      shade.setBrush(colour);
+      shade.drawRoundedRect(under.adjusted(-i, -i, i, i), i, i);
+    }
+  }
+  if (!core.isEmpty()) {
+    const QRgb value = reinterpret_cast<const QRgb*>(shadow.constScanLine(core.top()))[core.left() - 1];
+    for (int y = core.top(); y <= core.bottom(); ++y) {
+      QRgb* line = reinterpret_cast<QRgb*>(shadow.scanLine(y));
+      std::fill(line + core.left(), line + core.right() + 1, value);
+    }
+  }
+  shadow.setDevicePixelRatio(ratio);
+  return shadow;
+}
 
 // ---- the corner lift ----
 
@@ -166,20 +203,7 @@ void BookFrame::paintEvent(QPaintEvent*) {
   const qreal ratio = devicePixelRatioF();
   const QSize pixels = (QSizeF(size()) * ratio).toSize();
   if (_shadowFor != shown || _shadow.size() != pixels) {
-    _shadow = QPixmap(pixels);
-    _shadow.setDevicePixelRatio(ratio);
-    _shadow.fill(Qt::transparent);
-    QPainter shade(&_shadow);
-    shade.setRenderHint(QPainter::Antialiasing);
-    shade.setPen(Qt::NoPen);
-    const QRectF under = QRectF(shown).translated(0, kShadowDrop);
-    // Rings from the outside in, each adding a little darkness: a linear fall-off without a blur pass.
-    for (int i = kShadowSpread; i > 0; --i) {
-      QColor colour = palette::shadow;
-      colour.setAlpha(std::max(1, kShadowAlpha / kShadowSpread));
-      shade.setBrush(colour);
-      shade.drawRoundedRect(under.adjusted(-i, -i, i, i), i, i);
-    }
+    _shadow = QPixmap::fromImage(shadowOf(pixels, ratio, QRectF(shown).translated(0, kShadowDrop)));
     _shadowFor = shown;
   }
   painter.drawPixmap(0, 0, _shadow);

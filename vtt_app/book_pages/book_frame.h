@@ -10,6 +10,7 @@
 //
 // The frame is larger than the book by `kMargin` on every side, so that the strips and the shadow are drawn
 // outside the book box; `bookRect` is where the book stands in it.
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -74,6 +75,10 @@ class BookFrame final : public QWidget {
   void setChild(QWidget* child);
   QWidget* child() const { return _child; }
   void configure(BookFrameInput input);
+
+  // The shadow under pages standing in `under` (logical pixels) on an image of `pixels` at `ratio`: 18 rings
+  // from the outside in, each adding alpha 6 of the shadow colour, a linear fall-off without a blur pass.
+  static QImage shadowOf(QSize pixels, qreal ratio, const QRectF& under);
 
   // Strips at each side for the first leaf shown of `leafCount`: none left at the closed cover or the
   // first leaf, none right past the last leaf, else 1..4 by the share of leaves on that side.

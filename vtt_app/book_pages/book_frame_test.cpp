@@ -21,6 +21,36 @@
 namespace app {
 namespace {
 
+TEST(BookFrameShadow, IsTheRingsDrawnWholeAtEveryRatio) {
+  // The rings drawn whole, one over the other: what the shadow must look like to the bit.
+  const auto drawnWhole = [](QSize pixels, qreal ratio, const QRectF& under) {
+    QImage whole(pixels, QImage::Format_ARGB32_Premultiplied);
+    whole.setDevicePixelRatio(ratio);
+    whole.fill(Qt::transparent);
+    QPainter shade(&whole);
+    shade.setRenderHint(QPainter::Antialiasing);
+    shade.setPen(Qt::NoPen);
+    for (int i = 18; i > 0; --i) {
+      QColor colour = palette::shadow;
+      colour.setAlpha(120 / 18);
+      shade.setBrush(colour);
+      shade.drawRoundedRect(under.adjusted(-i, -i, i, i), i, i);
+    }
+    return whole;
+  };
+  struct Case {
+    QSize pixels;
+    qreal ratio;
+    QRectF under;
+  };
+  for (const Case& each : {Case{{460, 340}, 1, {28, 34, 400, 276}}, Case{{920, 680}, 2, {28, 34, 400, 276}},
+                           Case{{690, 510}, 1.5, {28.5, 34, 400, 276}}, Case{{60, 60}, 1, {28, 34, 4, 4}}}) {
+    const QImage shadow = BookFrame::shadowOf(each.pixels, each.ratio, each.under);
+    EXPECT_EQ(shadow.devicePixelRatio(), each.ratio);
+    EXPECT_TRUE(shadow == drawnWhole(each.pixels, each.ratio, each.under)) << each.ratio << " " << each.under.width();
+  }
+}
+
 TEST(BookFrameStrips, ShowHowFarTheReaderIsOnEachSide) {
   struct Case {
     int firstLeaf;

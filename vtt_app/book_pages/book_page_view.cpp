@@ -268,6 +268,7 @@ BookPageView::BookPageView(platform::ProviderContainer& container, std::size_t i
   });
   if (!_scope.pages || index >= _scope.pages->leaves().size()) {
     _textPage = true;
+    setAttribute(Qt::WA_OpaquePaintEvent);
     return;
   }
   const BookLeaf& leaf = _scope.pages->leaves()[index];
@@ -280,6 +281,9 @@ BookPageView::BookPageView(platform::ProviderContainer& container, std::size_t i
   } else {
     buildTextPage(container, leaf);
   }
+  // Text pages and the inside of the cover fill every pixel with an opaque colour: what lies under them (the
+  // book's frame, the backdrop) is never drawn where they stand, and their pictures in a turn have no alpha.
+  if (_textPage || std::holds_alternative<InsideCoverLeaf>(leaf)) setAttribute(Qt::WA_OpaquePaintEvent);
   if (const std::optional<int> n = number()) {
     setObjectName(QStringLiteral("book-reader-page-") + QString::number(*n));
     QString announced = QStringLiteral("Page ") + QString::number(*n);

@@ -105,6 +105,22 @@ class ClosedBook final : public QWidget {
   QRect _board;
 };
 
+// Whether a page view built for `leaf` of `before` draws that leaf of `now` alike: the same page size and
+// numbering, and the very same cover, inside cover or chapter page. Contents pages show the pages their rows
+// are on, which move as chapters are laid out, so they are always built again.
+bool drawsAlike(const BookPages& before, const BookPages& now, std::size_t leaf) {
+  if (!(before.metrics() == now.metrics()) || before.complete() != now.complete()) return false;
+  if (now.complete() && before.leaves().size() != now.leaves().size()) return false;
+  if (leaf >= before.leaves().size() || leaf >= now.leaves().size()) return false;
+  const BookLeaf& was = before.leaves()[leaf];
+  const BookLeaf& is = now.leaves()[leaf];
+  if (was.index() != is.index()) return false;
+  if (const auto* chapter = std::get_if<ChapterLeaf>(&was)) {
+    return &chapter->page.units() == &std::get<ChapterLeaf>(is).page.units();
+  }
+  return std::holds_alternative<CoverLeaf>(was) || std::holds_alternative<InsideCoverLeaf>(was);
+}
+
 }  // namespace
 
 // ---- positions ----
@@ -189,7 +205,8 @@ BookReader::BookReader(platform::ProviderContainer& container, BookReaderOptions
                                                 .campaignId = campaignId,
                                                 .layout = self ? self->_layout.get() : nullptr,
                                                 .actions = self ? self->_blockActions : BookBlockActions{.source = QStringLiteral("book-reader")}});
-        });
+        },
+        WidgetUnitMeasurer::Frame(), kMeasureBatch);
   }
   _layout = std::make_unique<BookLayoutController>([self](QString assetId) { return aspectOf(self, std::move(assetId)); },
                                                    std::move(measurer));
@@ -209,8 +226,12 @@ BookReader::BookReader(platform::ProviderContainer& container, BookReaderOptions
   _watching.push_back(container.listen(scenesProvider(campaignId), changed));
   // Only so that the cover loads while the book is open.
   _watching.push_back(container.listen(bookCoverProvider(campaignId), [](const auto&) {}));
-  if (_options.revealed) _watching.push_back(_options.revealed->listen([this](const auto&) { rebuildBody(); }));
-  if (_options.online) _watching.push_back(_options.online->listen([this](const auto&) { rebuildBody(); }));
+  const auto redrawn = [this](const auto&) {
+    ++_pageInputs;
+    rebuildBody();
+  };
+  if (_options.revealed) _watching.push_back(_options.revealed->listen(redrawn));
+  if (_options.online) _watching.push_back(_options.online->listen(redrawn));
 
   setPlace(_options.place);
   rebuild();
@@ -399,6 +420,7 @@ std::optional<QString> BookReader::chapterOf(const QString& nodeId) const {
 }
 
 void BookReader::rebuild() {
+  ++_pageInputs;
   recomputeBlockActions();
   const Book* current = book();
   if (current && current->nodes().empty() && !_emptiedCalled) {
@@ -497,12 +519,20 @@ void BookReader::rebuildBody() {
   _position = std::clamp(_position, 0, positionCount(leaves, spreads) - 1);
   const ReaderPageScope pageScope = scope();
   platform::ProviderContainer& container = _container;
+  // A page built for the pages shown before still stands while nothing else it draws from changed.
+  std::function<bool(std::size_t)> keeps;
+  if (_shownPages && _shownInputs == _pageInputs) {
+    keeps = [before = *_shownPages, now = *published](std::size_t leaf) { return drawsAlike(before, now, leaf); };
+  }
+  _shownPages = published;
+  _shownInputs = _pageInputs;
   PageTurnPages turnPages{
       .pagesOf = [leaves, spreads](int position) { return leavesAt(position, leaves, spreads); },
       .pageBuilder = [&container, pageScope](std::size_t leaf, PageSide side) -> QWidget* {
         return new BookPageView(container, leaf, side, pageScope);
       },
-      .pageSize = metrics.page().toSize()};
+      .pageSize = metrics.page().toSize(),
+      .keeps = std::move(keeps)};
   if (!_frame) {
     _frame = new BookFrame(_body);
     _turn = new PageTurn();

@@ -78,6 +78,9 @@ class BookReader final : public QWidget {
   static constexpr int kHeaderHeight = 52;
   static constexpr int kBarHeight = 56;
   static constexpr int kMetricsSettleMs = 200;
+  // Units laid out per batch by the reader's own measurer: the later chapters are measured while pages turn,
+  // and a batch this small lays out beside a turning frame within the frame, also at 4K.
+  static constexpr std::size_t kMeasureBatch = 8;
 
   // The container must outlive the reader; so must the place, until `setPlace` moves the reader off it.
   BookReader(platform::ProviderContainer& container, BookReaderOptions options, QWidget* parent = nullptr);
@@ -184,6 +187,11 @@ class BookReader final : public QWidget {
   bool _layoutQueued = false;
   bool _focusTaken = false;
   BookBlockActions _blockActions{.source = QStringLiteral("book-reader")};
+  // Raised whenever what the pages draw from besides the publication changes (the book, the scenes, what is
+  // revealed, the connection); the pages last given to the turn and the value then.
+  int _pageInputs = 0;
+  std::optional<BookPages> _shownPages;
+  int _shownInputs = -1;
 
   QWidget* _header = nullptr;
   BrindleButton* _editButton = nullptr;

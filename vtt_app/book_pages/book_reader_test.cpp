@@ -27,6 +27,7 @@
 #include "vtt_app/book_pages/book_frame.h"
 #include "vtt_app/book_pages/book_reader_screen.h"
 #include "vtt_app/campaigns/campaign_repository.h"
+#include "vtt_app/scenes/scenes_controller.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_select.h"
 #include "vtt_app/ui/brindle_route.h"
@@ -484,6 +485,41 @@ TEST_F(BookReaderOnLocalService, TurningAheadOfAFlowingBookWaitsForItsPagesAndEn
   EXPECT_EQ(reader->placeId(), reader->placeAt(laidOut + 1));
   ASSERT_FALSE(place.moves.empty());
   EXPECT_EQ(place.moves.back(), reader->placeAt(laidOut + 1));
+}
+
+TEST_F(BookReaderOnLocalService, ChapterPagesShownStandWhileLaterChaptersArePublishedUntilTheCountIsKnown) {
+  base::Json book = readerTestBook();
+  book["nodes"].push_back(readerTestNode("c3", nullptr, "shore", "The Shore", 2));
+  book["nodes"].push_back(readerTestNode("s5", "c3", "strand", "The Strand", 0));
+  book["blocks"].push_back({{"id", "s5-b0"}, {"nodeId", "s5"}, {"type", "TEXT"}, {"sortOrder", 0}, {"body", {{"markdown", readerFiller(14)}}}});
+  local.setBook(campaign, book);
+  measurer->allowed = 1;
+  BookReader* reader = openReader(measurer);
+  ASSERT_TRUE(waitUntil([&] { return published(*reader); }));
+  await(gm().read(scenesProvider(campaign).future()));
+  reader->turnToNode(QStringLiteral("s2"));
+  clock.advance(1000);
+  ASSERT_FALSE(reader->pageTurn()->turning());
+  QWidget* left = reader->pageTurn()->pageAt(PageSide::left);
+  QWidget* right = reader->pageTurn()->pageAt(PageSide::right);
+  ASSERT_TRUE(left && right);
+  const int built = reader->pageTurn()->builtViews();
+  const QString announced = right->accessibleName();
+  EXPECT_FALSE(announced.contains(QStringLiteral(" of "))) << announced.toStdString();
+
+  measurer->allowed = 2;
+  ASSERT_TRUE(waitUntil([&] { return reader->layout().pages()->leafOf(QStringLiteral("s3")).has_value(); }));
+  ASSERT_FALSE(reader->layout().pages()->complete());
+  EXPECT_EQ(reader->pageTurn()->builtViews(), built) << "the pages shown are the very same chapter pages";
+  EXPECT_EQ(reader->pageTurn()->pageAt(PageSide::left), left);
+  EXPECT_EQ(reader->pageTurn()->pageAt(PageSide::right), right);
+
+  measurer->allowed = 1000;
+  ASSERT_TRUE(waitUntil([&] { return reader->layout().pages()->complete(); }));
+  ASSERT_TRUE(reader->pageTurn()->pageAt(PageSide::right));
+  EXPECT_EQ(reader->pageTurn()->builtViews(), built + 2) << "the complete book numbers its pages anew";
+  EXPECT_EQ(reader->pageTurn()->pageAt(PageSide::right)->accessibleName(),
+            announced + QStringLiteral(" of ") + QString::number(reader->layout().pages()->leaves().size() - 2));
 }
 
 TEST_F(BookReaderOnLocalService, ADeletedPlaceLandsOnItsChapterThenOnTheContents) {

@@ -82,7 +82,7 @@ void PageTurn::configure(int position, bool spread, PageTurnPages pages) {
     return;
   }
   if (position == previous) {
-    if (!turning()) showAtRest();
+    if (!turning() && !restStands()) showAtRest();
     return;
   }
   startTurn(previous);
@@ -102,8 +102,22 @@ QWidget* PageTurn::buildPage(std::size_t leaf, PageSide side, QWidget* parent) {
   return view;
 }
 
+bool PageTurn::restStands() const {
+  if (!_pages.keeps || !_pages.pagesOf || _rest.empty()) return false;
+  const auto [left, right] = _pages.pagesOf(_position);
+  std::map<PageSide, std::size_t> wanted;
+  if (_spread && left) wanted[PageSide::left] = *left;
+  if (right) wanted[_spread ? PageSide::right : PageSide::single] = *right;
+  if (wanted != _restLeaves) return false;
+  return std::all_of(_rest.begin(), _rest.end(), [this](const auto& side) {
+    return side.second->size() == _pages.pageSize && _pages.keeps(_restLeaves.at(side.first));
+  });
+}
+
 void PageTurn::showAtRest() {
   clearRest();
+  // At rest the view draws nothing itself: its pages are its children.
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
   if (!_pages.pagesOf || !_pages.pageBuilder) return;
   const auto [left, right] = _pages.pagesOf(_position);
   const int width = _pages.pageSize.width();
@@ -147,6 +161,7 @@ void PageTurn::startTurn(int from) {
   for (int at : {from, _position}) {
     for (const CacheKey& key : keysAt(at)) picture(key.leaf, key.side);
   }
+  setAttribute(Qt::WA_OpaquePaintEvent, coveredByBase());
   _turn->start();
   update();
 }
@@ -155,6 +170,20 @@ std::vector<PageTurn::CacheKey> PageTurn::keysAt(int position) const {
   const LeafPair pair = _pages.pagesOf ? _pages.pagesOf(position) : LeafPair();
   if (!_spread) return {CacheKey{pair.second, PageSide::single}};
   return {CacheKey{pair.first, PageSide::left}, CacheKey{pair.second, PageSide::right}};
+}
+
+bool PageTurn::coveredByBase() const {
+  if (_reduced || !_from) return false;
+  const bool forward = *_from < _position;
+  const LeafPair before = _pages.pagesOf ? _pages.pagesOf(*_from) : LeafPair();
+  const LeafPair after = _pages.pagesOf ? _pages.pagesOf(_position) : LeafPair();
+  const auto opaque = [this](std::optional<std::size_t> leaf, PageSide side) {
+    const QPixmap* page = pictureOf(leaf, side);
+    return leaf && page && !page->isNull() && !page->hasAlphaChannel();
+  };
+  if (!_spread) return opaque(forward ? after.second : before.second, PageSide::single);
+  return opaque(forward ? before.first : after.first, PageSide::left) &&
+         opaque(forward ? after.second : before.second, PageSide::right);
 }
 
 void PageTurn::finishTurn() {

@@ -33,6 +33,9 @@ struct PageTurnPages {
   // The view of one leaf on one side; the turn takes it.
   std::function<QWidget*(std::size_t leaf, PageSide side)> pageBuilder = {};
   QSize pageSize = {};
+  // Whether a page view of this leaf built from the pages before still draws it as these pages would; none:
+  // a configure at rest builds its pages again.
+  std::function<bool(std::size_t leaf)> keeps = {};
 };
 
 class PageTurn final : public QWidget {
@@ -49,8 +52,8 @@ class PageTurn final : public QWidget {
   ~PageTurn() override;
 
   // New inputs from the host. The same position and mode only take the new pages (at rest the pages are
-  // built again; a running turn keeps its pictures); another position in the same mode turns from the
-  // previous target; another mode shows the new position at once.
+  // built again unless `keeps` holds for each; a running turn keeps its pictures); another position in the
+  // same mode turns from the previous target; another mode shows the new position at once.
   void configure(int position, bool spread, PageTurnPages pages);
 
   int position() const { return _position; }
@@ -114,9 +117,14 @@ class PageTurn final : public QWidget {
 
   std::vector<CacheKey> keysAt(int position) const;
   void showAtRest();
+  // Whether the views at rest are the pages of the position at the page size and `keeps` holds for each.
+  bool restStands() const;
   void clearRest();
   void startTurn(int from);
   void finishTurn();
+  // Whether every frame of the running turn covers the whole view with opaque base pages (no cross-fade, both
+  // base pictures without alpha), so that what lies under the view is not drawn again each frame.
+  bool coveredByBase() const;
   QWidget* buildPage(std::size_t leaf, PageSide side, QWidget* parent);
   // The picture of a leaf on a side for this turn, built and rendered on first use.
   const QPixmap& picture(std::optional<std::size_t> leaf, PageSide side);

@@ -186,6 +186,63 @@ TEST_F(PageTurns, EachPageIsRenderedIntoItsPictureWithItsChildren) {
   EXPECT_TRUE(turn->pictureOf(std::nullopt, PageSide::left)->isNull()) << "no leaf is an empty page";
 }
 
+TEST_F(PageTurns, AtRestTheSamePositionKeepsItsPagesOnlyWhileEachStillStands) {
+  show(2, true);
+  QWidget* left = turn->pageAt(PageSide::left);
+  QWidget* right = turn->pageAt(PageSide::right);
+  built.clear();
+  PageTurnPages standing = pagesOfLeaves(12, true);
+  standing.keeps = [](std::size_t) { return true; };
+  turn->configure(2, true, standing);
+  EXPECT_TRUE(built.empty());
+  EXPECT_EQ(turn->pageAt(PageSide::left), left);
+  EXPECT_EQ(turn->pageAt(PageSide::right), right);
+
+  PageTurnPages one = pagesOfLeaves(12, true);
+  one.keeps = [](std::size_t leaf) { return leaf != 4; };
+  turn->configure(2, true, one);
+  EXPECT_EQ(built, (std::vector<std::size_t>{3, 4})) << "a page that no longer stands builds the position again";
+
+  built.clear();
+  PageTurnPages larger = pagesOfLeaves(12, true);
+  larger.pageSize = QSize(220, 300);
+  larger.keeps = [](std::size_t) { return true; };
+  turn->configure(2, true, larger);
+  EXPECT_EQ(built, (std::vector<std::size_t>{3, 4})) << "pages of another size";
+  EXPECT_EQ(turn->pageAt(PageSide::left)->size(), QSize(220, 300));
+}
+
+TEST_F(PageTurns, ATurnCoversItselfOnlyWhileOpaquePagesLieUnderEveryFrame) {
+  // The coloured pages fill themselves, so their pictures have no alpha.
+  show(1, true);
+  show(2, true);
+  EXPECT_TRUE(turn->testAttribute(Qt::WA_OpaquePaintEvent)) << "pages 1 and 4 lie under every frame";
+  clock.advance(1000);
+  EXPECT_FALSE(turn->testAttribute(Qt::WA_OpaquePaintEvent)) << "at rest its pages are its children";
+  show(1, true);
+  clock.advance(1000);
+  show(0, true);
+  EXPECT_TRUE(turn->turning());
+  EXPECT_FALSE(turn->testAttribute(Qt::WA_OpaquePaintEvent)) << "no page lies left of the cover";
+  clock.advance(1000);
+
+  PageTurnPages clear = pagesOfLeaves(12, true);
+  clear.pageBuilder = [](std::size_t, PageSide) { return new QWidget; };
+  turn->configure(0, true, clear);
+  turn->configure(1, true, clear);
+  clock.advance(1000);
+  turn->configure(2, true, clear);
+  EXPECT_TRUE(turn->turning());
+  EXPECT_FALSE(turn->testAttribute(Qt::WA_OpaquePaintEvent)) << "pages that leave pixels clear";
+  clock.advance(1000);
+
+  kit.scale().setSettings(1.0, ReduceMotion::on);
+  show(2, true);
+  show(1, true);
+  EXPECT_TRUE(turn->frame().fade);
+  EXPECT_FALSE(turn->testAttribute(Qt::WA_OpaquePaintEvent)) << "a cross-fade shows what is under it";
+}
+
 TEST(PageTurnHinge, RotatesAboutTheVerticalAxisInPerspective) {
   EXPECT_TRUE(PageTurn::hinge(0).isIdentity());
   const double angle = -kTurnPi / 3;

@@ -57,8 +57,11 @@ class OffStageColumn final : public QWidget {
 
 }  // namespace
 
-WidgetUnitMeasurer::WidgetUnitMeasurer(OverlayOf overlay, Builder builder, Frame frame)
-    : _overlay(std::move(overlay)), _builder(std::move(builder)), _frame(frame ? std::move(frame) : Frame(&nextTurn)) {}
+WidgetUnitMeasurer::WidgetUnitMeasurer(OverlayOf overlay, Builder builder, Frame frame, std::size_t batch)
+    : _overlay(std::move(overlay)),
+      _builder(std::move(builder)),
+      _frame(frame ? std::move(frame) : Frame(&nextTurn)),
+      _batch(std::max<std::size_t>(1, batch)) {}
 
 QCoro::Task<> WidgetUnitMeasurer::nextTurn() { co_await QCoro::sleepFor(std::chrono::milliseconds(0)); }
 
@@ -66,12 +69,12 @@ QCoro::Task<std::vector<double>> WidgetUnitMeasurer::measure(std::vector<FlowUni
                                                              std::function<bool()> stopped) {
   std::vector<double> heights;
   heights.reserve(units.size());
-  for (std::size_t start = 0; start < units.size(); start += kBatch) {
+  for (std::size_t start = 0; start < units.size(); start += _batch) {
     if (stopped && stopped()) {
       heights.resize(units.size(), 0);
       co_return heights;
     }
-    const std::size_t end = std::min(units.size(), start + kBatch);
+    const std::size_t end = std::min(units.size(), start + _batch);
     std::vector<FlowUnitPtr> batch(units.begin() + static_cast<std::ptrdiff_t>(start),
                                    units.begin() + static_cast<std::ptrdiff_t>(end));
     const std::vector<double> measured = co_await measureBatch(std::move(batch), metrics);

@@ -1,7 +1,7 @@
 #pragma once
 // The reader's measurer: lays the units' own views out off screen, in the overlay of the reader's screen, so
-// that pagination gets the heights the page will draw them at to the pixel. Units go in batches of 24, each
-// batch one column at the text width that is laid out over two turns of the event loop, read and removed;
+// that pagination gets the heights the page will draw them at to the pixel. Units go in batches (24 unless
+// told), each batch one column at the text width that is laid out over two turns of the event loop, read and removed;
 // the column takes no pointer, focus or accessibility and is never painted.
 //
 //   auto measurer = std::make_shared<WidgetUnitMeasurer>([this] { return Overlay::of(this); },
@@ -31,7 +31,8 @@ class WidgetUnitMeasurer final : public UnitMeasurer {
   // Completes after one frame; by default one turn of the event loop.
   using Frame = std::function<QCoro::Task<>()>;
 
-  WidgetUnitMeasurer(OverlayOf overlay, Builder builder, Frame frame = {});
+  // `batch` units at most go in one column.
+  WidgetUnitMeasurer(OverlayOf overlay, Builder builder, Frame frame = {}, std::size_t batch = kBatch);
 
   // One height per unit. `stopped` is asked before every batch; once it answers true, every unit not
   // measured yet gets 0. A batch's column is removed from the overlay whether it was read or failed.
@@ -48,6 +49,7 @@ class WidgetUnitMeasurer final : public UnitMeasurer {
   OverlayOf _overlay;
   Builder _builder;
   Frame _frame;
+  std::size_t _batch;
 };
 
 }  // namespace app

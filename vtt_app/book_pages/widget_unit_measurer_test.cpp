@@ -117,6 +117,25 @@ TEST_F(MeasurerOverOverlay, MeasuresInBatchesOf24EachOverTwoFramesOffStage) {
   EXPECT_TRUE(overlay()->entries().empty());
 }
 
+TEST_F(MeasurerOverOverlay, ASmallerBatchPutsThatManyUnitsInEachColumn) {
+  WidgetUnitMeasurer small{[this] { return overlay(); },
+                           [this](const FlowUnitPtr& unit, const BookPageMetrics&) -> QWidget* {
+                             builtAtFrame.push_back(frames);
+                             return new CountedPaintView(10 + unit->id().mid(8).toInt(), &paints);
+                           },
+                           [this]() -> QCoro::Task<> {
+                             ++frames;
+                             co_await WidgetUnitMeasurer::nextTurn();
+                           },
+                           8};
+  const std::vector<double> heights = await(small.measure(headingUnitsOf(20), BookPageMetrics(QSizeF(600, 828), false), {}));
+  ASSERT_EQ(heights.size(), 20u);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(heights[static_cast<std::size_t>(i)], 10 + i) << i;
+  EXPECT_EQ(frames, 6);
+  EXPECT_EQ(builtAtFrame, (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 2, 2, 2, 2, 4, 4, 4, 4}));
+  EXPECT_TRUE(overlay()->entries().empty());
+}
+
 TEST_F(MeasurerOverOverlay, AStopGivesZerosForWhatWasNotMeasuredAndAnEmptyListTouchesNothing) {
   EXPECT_EQ(measure(headingUnitsOf(30), [] { return true; }), std::vector<double>(30, 0));
   EXPECT_TRUE(builtAtFrame.empty());

@@ -24,10 +24,20 @@ class AnimationClock final : public QAnimationDriver {
     _now += ms;
     QAnimationDriver::advance();
   }
-  qint64 elapsed() const override { return _now; }
+  // Qt reads a driver's time from its own start: the driver stops when no animation runs, and on the next
+  // start Qt adds this time to where it stood. Time since creation would throw every later motion to its end
+  // on its first step.
+  qint64 elapsed() const override { return _now - _startedAt; }
+
+ protected:
+  void start() override {
+    _startedAt = _now;
+    QAnimationDriver::start();
+  }
 
  private:
   qint64 _now = 0;
+  qint64 _startedAt = 0;
 };
 
 }  // namespace testing_support

@@ -24,6 +24,7 @@
 #include "vtt_app/packs/pack_actions.h"
 #include "vtt_app/packs/pack_entry_rows.h"
 #include "vtt_app/packs/pack_hooks.h"
+#include "vtt_app/packs/pack_line_list.h"
 #include "vtt_app/packs/pack_preview_seen.h"
 #include "vtt_app/packs/pack_providers.h"
 #include "vtt_app/title/title_views.h"
@@ -290,11 +291,10 @@ void PackPreviewScreen::fillPage(QVBoxLayout* column, const PackSummary& pack, c
 
   column->addWidget(packPreviewHeading(QStringLiteral("Scenes"), body));
   column->addSpacing(6);
-  for (const QString& scene : preview.scenes) {
-    QLabel* line = styledLabel(scene, text.bodyMedium, body);
-    line->setWordWrap(true);
-    column->addWidget(line);
-  }
+  auto* scenes = new PackLineList(preview.scenes, text.bodyMedium, body);
+  scenes->setObjectName(QStringLiteral("pack-scenes"));
+  scenes->setAccessibleName(QStringLiteral("Scenes"));
+  column->addWidget(scenes);
   column->addSpacing(20);
 
   _nonSrdBlock = new QWidget(body);

@@ -15,6 +15,8 @@
 namespace app {
 
 class PackLineList final : public QWidget {
+  Q_OBJECT
+
  public:
   PackLineList(std::vector<QString> lines, const TextStyle& style, QWidget* parent = nullptr);
 

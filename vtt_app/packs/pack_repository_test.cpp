@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <zlib.h>
 
+#include "base/errors.h"
 #include "testing/await.h"
 #include "testing/local_service.h"
 #include "testing/test_images.h"
@@ -179,6 +180,18 @@ TEST_F(PackRepositoryTest, ReadsRecordsAtTheirPathsWithIdsEncoded) {
   service.on("GET", "/api/packs/a%3Fb", Reply::json(packRecordJson("a?b")));
   EXPECT_EQ(await(repository().packInto("a?b", "c&1")).id, "a?b");
   EXPECT_EQ(service.requests("GET", "/api/packs/a%3Fb").back().query, "campaign=c%261");
+
+  // The answer is read in a worker; what it finds wrong comes back as the error it is.
+  service.on("GET", "/api/packs/torn", Reply::json({{"id", "torn"}, {"bytes", 4}}));
+  EXPECT_THROW(await(repository().pack("torn")), base::TypeError);
+  base::Json large = packRecordJson("large");
+  large["preview"] = {{"scenes", base::Json::array()}, {"nonSrd", base::Json::array()}};
+  for (int scene = 0; scene < 500; ++scene) large["preview"]["scenes"].push_back("Scene " + std::to_string(scene));
+  service.on("GET", "/api/packs/large", Reply::json(large));
+  const PackSummary read = await(repository().pack("large"));
+  ASSERT_TRUE(read.preview);
+  ASSERT_EQ(read.preview->scenes.size(), 500u);
+  EXPECT_EQ(read.preview->scenes.back(), "Scene 499");
 
   service.on("GET", "/api/pack-jobs/j%2F1", Reply::json({{"id", "j/1"}, {"state", "RUNNING"}}));
   EXPECT_EQ(await(repository().job("j/1")).state, PackJobState::running);

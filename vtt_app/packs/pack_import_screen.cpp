@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStringList>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -99,6 +100,18 @@ void packImportDrop(QWidget* widget) {
 
 // A tick row whose name and caption never change: its heights are worked out once per width, since a Pack's
 // thousands of rows are asked again at every layout of the page.
+// Runs `step` on the event loop's next pass, once what this pass changed has been drawn: a zero timer, since
+// a queued call would run among this pass's own posted events, steps piling into one frame.
+void onNextPass(QObject* context, std::function<void()> step) {
+  auto* timer = new QTimer(context);
+  timer->setSingleShot(true);
+  QObject::connect(timer, &QTimer::timeout, context, [timer, step = std::move(step)] {
+    timer->deleteLater();
+    step();
+  });
+  timer->start(0);
+}
+
 class PackTickRow final : public BrindleToggleRow {
  public:
   PackTickRow(const QString& title, const QString& subtitle, QWidget* parent)
@@ -731,7 +744,7 @@ void PackImportScreen::buildRowsStep() {
     measureClashesStep(rows.generation);
     return;
   }
-  QTimer::singleShot(0, this, [this, generation = rows.generation] {
+  onNextPass(this, [this, generation = rows.generation] {
     if (_rows && _rows->generation == generation) buildRowsStep();
   });
 }
@@ -742,7 +755,7 @@ void PackImportScreen::measureClashesStep(int generation) {
   // when they show, as before.
   if (!_rows->sceneList->isVisible()) return;
   if (_rows->conflicts->measureAhead(_rows->sceneList->width(), rowsPerStep)) return;
-  QTimer::singleShot(0, this, [this, generation] { measureClashesStep(generation); });
+  onNextPass(this, [this, generation] { measureClashesStep(generation); });
 }
 
 void PackImportScreen::sync() {
@@ -800,7 +813,9 @@ void PackImportScreen::syncParts(const PackInto& into) {
     }
   }
   const std::vector<const PackPart*> shown = PackImportPlan::extrasShown(into, _scenes);
-  std::set<QString> shownIds;
+  // Hashed: the lists ask for each of their thousands of rows at every tick.
+  QSet<QString> shownIds;
+  shownIds.reserve(static_cast<qsizetype>(shown.size()));
   for (const PackPart* part : shown) shownIds.insert(part->id);
   if (busyChanged) {
     if (busyNow) {
@@ -809,12 +824,13 @@ void PackImportScreen::syncParts(const PackInto& into) {
       rows.extras->setOnToggled([this](const QString& id, bool on) { tickExtra(id, on); });
     }
   }
-  rows.extras->setRows([&shownIds](const QString& id) { return shownIds.count(id) > 0; },
+  rows.extras->setRows([&shownIds](const QString& id) { return shownIds.contains(id); },
                        [this](const QString& id) { return _extras.count(id) > 0; });
   rows.also->setVisible(!shown.empty());
 
   const std::vector<const PackConflict*> clashes = PackImportPlan::conflictsShown(into, _scenes, shown, _extras);
-  std::set<QString> clashIds;
+  QSet<QString> clashIds;
+  clashIds.reserve(static_cast<qsizetype>(clashes.size()));
   for (const PackConflict* conflict : clashes) clashIds.insert(conflict->id);
   if (busyChanged) {
     if (busyNow) {
@@ -823,7 +839,7 @@ void PackImportScreen::syncParts(const PackInto& into) {
       rows.conflicts->setOnChosen([this](const QString& id, ConflictChoice choice) { choose(id, choice); });
     }
   }
-  rows.conflicts->setRows([&clashIds](const QString& id) { return clashIds.count(id) > 0; },
+  rows.conflicts->setRows([&clashIds](const QString& id) { return clashIds.contains(id); },
                           [this](const QString& id) {
                             const auto chosen = _choices.find(id);
                             return chosen == _choices.end() ? ConflictChoice::keepCampaign : chosen->second;

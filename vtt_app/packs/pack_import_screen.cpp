@@ -316,6 +316,7 @@ struct PackImportScreen::PackRows {
   QWidget* sceneList = nullptr;
   QVBoxLayout* sceneColumn = nullptr;
   QVBoxLayout* entryColumn = nullptr;  // the non-SRD block's, with entries
+  int entryRowsFrom = 0;               // where in `entryColumn` the steps of rows begin
   std::size_t entriesMade = 0;         // of the non-SRD entries, in order
   int generation = 0;                  // which build the rows are, for the steps still to come
   QWidget* also = nullptr;
@@ -673,6 +674,7 @@ void PackImportScreen::buildPackRows(const PackSummary& pack) {
       block->addSpacing(8);
       // Its rows come a step at a time after the scenes' (`buildRowsStep`).
       rows.entryColumn = block;
+      rows.entryRowsFrom = block->count();
     } else {
       block->addWidget(packImportLine(QStringLiteral("Everything here is SRD or homebrew."), _nonSrdBlock));
     }
@@ -738,6 +740,7 @@ void PackImportScreen::buildRowsStep() {
     rows.entryColumn->addWidget(entries);
     entries->show();
   }
+  holdRowsHeight();
   if (rowsWhole()) {
     // Only the whole block's end counts as read.
     _seenWatch->setBlock(_nonSrdBlock);
@@ -747,6 +750,59 @@ void PackImportScreen::buildRowsStep() {
   onNextPass(this, [this, generation = rows.generation] {
     if (_rows && _rows->generation == generation) buildRowsStep();
   });
+}
+
+namespace {
+
+// A widget's height at `width`: its height for the width, else its hint's.
+int packHeightAt(const QWidget& widget, int width) {
+  const int height = widget.heightForWidth(width);
+  return height >= 0 ? height : widget.sizeHint().height();
+}
+
+// Holds `area` at the height its rows will end at, `made` of `total` made so far (its layout's items from
+// `first` on are the steps of rows), the rest taken as tall as those made on average, or as `sample` before
+// any is made; lets go once all are made.
+void packHoldRows(QWidget* area, QVBoxLayout* column, int first, std::size_t made, std::size_t total, int width,
+                  const std::function<int(int)>& sample) {
+  if (area->width() > 0) width = area->width();
+  if (made >= total || width <= 0) {
+    area->setMinimumHeight(0);
+    return;
+  }
+  double each = 0;
+  if (made > 0) {
+    int rowsHeight = 0;
+    for (int index = first; index < column->count(); ++index) {
+      if (QWidget* step = column->itemAt(index)->widget()) rowsHeight += packHeightAt(*step, width);
+    }
+    each = double(rowsHeight) / double(made);
+  } else {
+    each = sample(width);
+  }
+  area->setMinimumHeight(column->totalHeightForWidth(width) + static_cast<int>(each * double(total - made) + 0.5));
+}
+
+}  // namespace
+
+// While rows come in, their areas are held at the height they will end at, so a step leaves the page's
+// height as it was: a changed height paints the whole panel, its shadow and the map under it again.
+void PackImportScreen::holdRowsHeight() {
+  PackRows& rows = *_rows;
+  const PackPreview& preview = *rows.pack.preview;
+  // The first step's rows are not laid out yet: at the column's width.
+  const int width = _packArea->width();
+  const std::function<int(int)> none = [](int) { return 0; };
+  packHoldRows(rows.sceneList, rows.sceneColumn, 0, rows.scenes.size(), preview.into->scenes.size(), width, none);
+  if (rows.entryColumn) {
+    // Before its first step, a row of the first entry, made to be measured, stands for them all.
+    const std::function<int(int)> entry = [this, &preview](int at) {
+      PackEntryRow sample(preview.nonSrd.front(), _nonSrdBlock);
+      return packHeightAt(sample, at);
+    };
+    packHoldRows(_nonSrdBlock, rows.entryColumn, rows.entryRowsFrom, rows.entriesMade, preview.nonSrd.size(), width,
+                 entry);
+  }
 }
 
 void PackImportScreen::measureClashesStep(int generation) {

@@ -477,8 +477,18 @@ TEST_F(PackImportPageTest, AManyScenedPacksRowsComeInStepsAndEndWholeInOrder) {
   EXPECT_EQ(page->sceneRow(QString("s%1").arg(made)), nullptr) << made;
   EXPECT_FALSE(page->rowsWhole());
   EXPECT_EQ(page->sceneRow(QString("s%1").arg(sceneCount - 1)), nullptr);
+  // The page is as tall while its rows come in as it ends: a step changes no height.
+  QWidget* scrolled = page->findChild<QScrollArea*>()->widget();
+  const auto laidOutHeight = [&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return scrolled->height();
+  };
+  ASSERT_TRUE(waitUntil([&] { return page->sceneRow(QString("s%1").arg(PackImportScreen::rowsPerStep)) != nullptr; }));
+  const int whileComing = laidOutHeight();
+  EXPECT_FALSE(page->rowsWhole());
   page->tickAllScenes(true);
   ASSERT_TRUE(waitUntil([&] { return page->rowsWhole(); }));
+  EXPECT_EQ(laidOutHeight(), whileComing);
   int lastTop = -1;
   for (int index = 0; index < sceneCount; ++index) {
     BrindleToggleRow* row = page->sceneRow(QString("s%1").arg(index));

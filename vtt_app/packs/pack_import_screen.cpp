@@ -25,6 +25,7 @@
 #include "vtt_app/packs/pack_entry_rows.h"
 #include "vtt_app/packs/pack_preview_seen.h"
 #include "vtt_app/packs/pack_providers.h"
+#include "vtt_app/packs/pack_row_steps.h"
 #include "vtt_app/packs/pack_wrapped_label.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -100,18 +101,6 @@ void packImportDrop(QWidget* widget) {
 
 // A tick row whose name and caption never change: its heights are worked out once per width, since a Pack's
 // thousands of rows are asked again at every layout of the page.
-// Runs `step` on the event loop's next pass, once what this pass changed has been drawn: a zero timer, since
-// a queued call would run among this pass's own posted events, steps piling into one frame.
-void onNextPass(QObject* context, std::function<void()> step) {
-  auto* timer = new QTimer(context);
-  timer->setSingleShot(true);
-  QObject::connect(timer, &QTimer::timeout, context, [timer, step = std::move(step)] {
-    timer->deleteLater();
-    step();
-  });
-  timer->start(0);
-}
-
 class PackTickRow final : public BrindleToggleRow {
  public:
   PackTickRow(const QString& title, const QString& subtitle, QWidget* parent)
@@ -747,18 +736,12 @@ void PackImportScreen::buildRowsStep() {
     measureClashesStep(rows.generation);
     return;
   }
-  onNextPass(this, [this, generation = rows.generation] {
+  packOnNextPass(this, [this, generation = rows.generation] {
     if (_rows && _rows->generation == generation) buildRowsStep();
   });
 }
 
 namespace {
-
-// A widget's height at `width`: its height for the width, else its hint's.
-int packHeightAt(const QWidget& widget, int width) {
-  const int height = widget.heightForWidth(width);
-  return height >= 0 ? height : widget.sizeHint().height();
-}
 
 // Holds `area` at the height its rows will end at, `made` of `total` made so far (its layout's items from
 // `first` on are the steps of rows), the rest taken as tall as those made on average, or as `sample` before
@@ -811,7 +794,7 @@ void PackImportScreen::measureClashesStep(int generation) {
   // when they show, as before.
   if (!_rows->sceneList->isVisible()) return;
   if (_rows->conflicts->measureAhead(_rows->sceneList->width(), rowsPerStep)) return;
-  onNextPass(this, [this, generation] { measureClashesStep(generation); });
+  packOnNextPass(this, [this, generation] { measureClashesStep(generation); });
 }
 
 void PackImportScreen::sync() {

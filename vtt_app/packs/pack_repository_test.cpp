@@ -181,7 +181,16 @@ TEST_F(PackRepositoryTest, ReadsRecordsAtTheirPathsWithIdsEncoded) {
   EXPECT_EQ(await(repository().packInto("a?b", "c&1")).id, "a?b");
   EXPECT_EQ(service.requests("GET", "/api/packs/a%3Fb").back().query, "campaign=c%261");
 
-  // The answer is read in a worker; what it finds wrong comes back as the error it is.
+  service.on("GET", "/api/pack-jobs/j%2F1", Reply::json({{"id", "j/1"}, {"state", "RUNNING"}}));
+  EXPECT_EQ(await(repository().job("j/1")).state, PackJobState::running);
+  service.on("GET", "/api/pack-jobs/j2", Reply::empty(204));
+  EXPECT_ANY_THROW(await(repository().job("j2")));
+  service.on("GET", "/api/pack-jobs/j3", Reply::problem(404, "NOT_FOUND", "No such job"));
+  EXPECT_THROW(await(repository().job("j3")), ApiProblem);
+}
+
+TEST_F(PackRepositoryTest, ReadsAPacksAnswerInAWorkerWithItsErrorsWhole) {
+  // What the worker finds wrong comes back as the error it is, not wrapped.
   service.on("GET", "/api/packs/torn", Reply::json({{"id", "torn"}, {"bytes", 4}}));
   EXPECT_THROW(await(repository().pack("torn")), base::TypeError);
   base::Json large = packRecordJson("large");
@@ -192,13 +201,6 @@ TEST_F(PackRepositoryTest, ReadsRecordsAtTheirPathsWithIdsEncoded) {
   ASSERT_TRUE(read.preview);
   ASSERT_EQ(read.preview->scenes.size(), 500u);
   EXPECT_EQ(read.preview->scenes.back(), "Scene 499");
-
-  service.on("GET", "/api/pack-jobs/j%2F1", Reply::json({{"id", "j/1"}, {"state", "RUNNING"}}));
-  EXPECT_EQ(await(repository().job("j/1")).state, PackJobState::running);
-  service.on("GET", "/api/pack-jobs/j2", Reply::empty(204));
-  EXPECT_ANY_THROW(await(repository().job("j2")));
-  service.on("GET", "/api/pack-jobs/j3", Reply::problem(404, "NOT_FOUND", "No such job"));
-  EXPECT_THROW(await(repository().job("j3")), ApiProblem);
 }
 
 TEST_F(PackRepositoryTest, StartsJobsWithTheirBodies) {

@@ -745,10 +745,10 @@ namespace {
 
 // Holds `area` at the height its rows will end at, `made` of `total` made so far (its layout's items from
 // `first` on are the steps of rows), the rest taken as tall as those made on average, or as `sample` before
-// any is made; lets go once all are made.
+// any is made; lets go once all are made. At `width` until the area is on show and laid out.
 void packHoldRows(QWidget* area, QVBoxLayout* column, int first, std::size_t made, std::size_t total, int width,
                   const std::function<int(int)>& sample) {
-  if (area->width() > 0) width = area->width();
+  if (area->isVisible()) width = area->width();
   if (made >= total || width <= 0) {
     area->setMinimumHeight(0);
     return;
@@ -773,8 +773,10 @@ void packHoldRows(QWidget* area, QVBoxLayout* column, int first, std::size_t mad
 void PackImportScreen::holdRowsHeight() {
   PackRows& rows = *_rows;
   const PackPreview& preview = *rows.pack.preview;
-  // The first step's rows are not laid out yet: at the column's width.
-  const int width = _packArea->width();
+  // The first step's rows are not laid out yet: at the width of the panel's column, inside its padding.
+  TitlePanel* panel = _screen->panel();
+  const QMargins padding = panel->column()->contentsMargins();
+  const int width = panel->minimumWidth() - padding.left() - padding.right();
   const std::function<int(int)> none = [](int) { return 0; };
   packHoldRows(rows.sceneList, rows.sceneColumn, 0, rows.scenes.size(), preview.into->scenes.size(), width, none);
   if (rows.entryColumn) {

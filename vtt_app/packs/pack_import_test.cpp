@@ -480,7 +480,8 @@ TEST_F(PackImportPageTest, AManyScenedPacksRowsComeInStepsAndEndWholeInOrder) {
   // The page is as tall while its rows come in as it ends: a step changes no height.
   QWidget* scrolled = page->findChild<QScrollArea*>()->widget();
   const auto laidOutHeight = [&] {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // Each nested layout that changes asks its parent's anew.
+    for (int pass = 0; pass < 8; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     return scrolled->height();
   };
   ASSERT_TRUE(waitUntil([&] { return page->sceneRow(QString("s%1").arg(PackImportScreen::rowsPerStep)) != nullptr; }));

@@ -30,13 +30,16 @@ TEST(ExportPackDialogRows, ManyScenesComeInStepsAtTheirFinalHeightAndFollowTheCh
   ASSERT_TRUE(dialog.sceneRow(QStringLiteral("s0")));
   EXPECT_FALSE(dialog.sceneRow(last));
   QWidget* box = dialog.findChild<QScrollArea*>(QStringLiteral("export-scenes"))->widget();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-  const int opened = box->height();
+  const auto laidOutHeight = [&] {
+    // Each nested layout that changes asks its parent's anew.
+    for (int pass = 0; pass < 8; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return box->height();
+  };
+  const int opened = laidOutHeight();
 
   dialog.sceneRow(QStringLiteral("s0"))->press();  // while the rest come
   ASSERT_TRUE(waitUntil([&] { return dialog.sceneRow(last) != nullptr; }));
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-  EXPECT_EQ(box->height(), opened);
+  EXPECT_EQ(laidOutHeight(), opened);
   QStringList expected;
   for (int index = 1; index < count; ++index) expected << QStringLiteral("s%1").arg(index);
   EXPECT_EQ(dialog.chosenIds(), expected);

@@ -16,6 +16,7 @@
 #include "vtt_app/dialogs/dialogs.h"
 #include "vtt_app/packs/pack_actions.h"
 #include "vtt_app/packs/pack_providers.h"
+#include "vtt_app/packs/pack_row_steps.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_dialog.h"
@@ -104,20 +105,13 @@ ExportPackDialog::ExportPackDialog(platform::ProviderContainer& container, QStri
     face->addLayout(heading);
     face->addSpacing(4);
 
-    auto* box = new QWidget;
-    auto* rows = new QVBoxLayout(box);
+    _sceneBox = new QWidget;
+    auto* rows = new QVBoxLayout(_sceneBox);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
-    for (const SceneInfo& scene : _scenes) {
-      const QString id = scene.id();
-      auto* row = new BrindleToggleRow(BrindleToggleLook::checkbox, scene.name(), true,
-                                       [this, id](bool on) { choose(id, on); }, box);
-      row->setObjectName(QStringLiteral("export-scene-") + id);
-      row->setDense(true);
-      rows->addWidget(row);
-      _rows.emplace_back(id, row);
-    }
     rows->addStretch(1);
+    makeRowsStep();
+    QWidget* box = _sceneBox;
     auto* scroll = new QScrollArea(_choosing);
     scroll->setObjectName(QStringLiteral("export-scenes"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -126,7 +120,7 @@ ExportPackDialog::ExportPackDialog(platform::ProviderContainer& container, QStri
     scroll->setWidget(box);
     scroll->viewport()->setAutoFillBackground(false);
     box->setAutoFillBackground(false);
-    const int wanted = box->sizeHint().height();
+    const int wanted = std::max(box->minimumHeight(), box->sizeHint().height());
     scroll->setFixedHeight(std::min(scenesHeight, std::max(0, wanted)));
     scroll->setVisible(!_scenes.empty());
     face->addWidget(scroll);
@@ -207,6 +201,38 @@ void ExportPackDialog::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QWidget::keyPressEvent(event);
+}
+
+void ExportPackDialog::makeRowsStep() {
+  // A step's rows go into a widget of their own, shown once when it is full.
+  auto* step = new QWidget(_sceneBox);
+  auto* column = new QVBoxLayout(step);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  const bool busy = running() || _starting;
+  for (int made = 0; made < rowsPerStep && _rows.size() < _scenes.size(); ++made) {
+    const SceneInfo& scene = _scenes[_rows.size()];
+    const QString id = scene.id();
+    auto* row = new BrindleToggleRow(BrindleToggleLook::checkbox, scene.name(), _chosen.count(id) > 0,
+                                     busy ? std::function<void(bool)>() : [this, id](bool on) { choose(id, on); }, step);
+    row->setObjectName(QStringLiteral("export-scene-") + id);
+    row->setDense(true);
+    column->addWidget(row);
+    _rows.emplace_back(id, row);
+  }
+  auto* rows = qobject_cast<QVBoxLayout*>(_sceneBox->layout());
+  rows->insertWidget(rows->count() - 1, step);  // before the stretch
+  step->show();
+  // The box is held at the height all its rows will take, so a step changes neither its height nor the
+  // scroll bar's range.
+  if (_rows.size() < _scenes.size()) {
+    const double each = double(packHeightAt(*step, contentWidth)) / double(column->count());
+    const int made = rows->totalHeightForWidth(contentWidth);
+    _sceneBox->setMinimumHeight(made + static_cast<int>(each * double(_scenes.size() - _rows.size()) + 0.5));
+    packOnNextPass(this, [this] { makeRowsStep(); });
+  } else {
+    _sceneBox->setMinimumHeight(0);
+  }
 }
 
 BrindleToggleRow* ExportPackDialog::sceneRow(const QString& id) const {

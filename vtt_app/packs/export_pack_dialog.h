@@ -36,6 +36,8 @@ class ExportPackDialog : public QWidget {
   static constexpr int contentWidth = 432;
   static constexpr int nameLimit = 200;
   static constexpr int scenesHeight = 240;
+  // The scene rows made at once, and then per pass of the event loop: more than the list shows.
+  static constexpr int rowsPerStep = 24;
 
   ExportPackDialog(platform::ProviderContainer& container, QString campaignId, QString campaignName,
                    std::vector<SceneInfo> scenes, QWidget* parent = nullptr);
@@ -55,6 +57,7 @@ class ExportPackDialog : public QWidget {
   const std::optional<PackSummary>& finished() const { return _finished; }
 
   QLineEdit* nameField() const { return _name; }
+  // None until the row is made (see `rowsPerStep`).
   BrindleToggleRow* sceneRow(const QString& id) const;
   BrindleButton* cancelButton() const { return _cancel; }
   BrindleButton* exportButton() const { return _export; }
@@ -74,6 +77,8 @@ class ExportPackDialog : public QWidget {
 
  private:
   QCoro::Task<> exportTask();
+  // Makes the next `rowsPerStep` scene rows and asks for the next step while some are left.
+  void makeRowsStep();
   QCoro::Task<> finishTask(PackJob job);
   QCoro::Task<> saveTask(PackSummary pack);
   void refresh();
@@ -96,6 +101,7 @@ class ExportPackDialog : public QWidget {
 
   QWidget* _choosing = nullptr;
   QLineEdit* _name = nullptr;
+  QWidget* _sceneBox = nullptr;  // the scene rows, in steps
   std::vector<std::pair<QString, BrindleToggleRow*>> _rows;
   QLabel* _pickLine = nullptr;
   PanelProblem* _problem = nullptr;

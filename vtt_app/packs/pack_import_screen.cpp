@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStringList>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "vtt_app/packs/pack_entry_rows.h"
 #include "vtt_app/packs/pack_preview_seen.h"
 #include "vtt_app/packs/pack_providers.h"
+#include "vtt_app/packs/pack_row_steps.h"
 #include "vtt_app/packs/pack_wrapped_label.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -303,6 +305,7 @@ struct PackImportScreen::PackRows {
   QWidget* sceneList = nullptr;
   QVBoxLayout* sceneColumn = nullptr;
   QVBoxLayout* entryColumn = nullptr;  // the non-SRD block's, with entries
+  int entryRowsFrom = 0;               // where in `entryColumn` the steps of rows begin
   std::size_t entriesMade = 0;         // of the non-SRD entries, in order
   int generation = 0;                  // which build the rows are, for the steps still to come
   QWidget* also = nullptr;
@@ -660,6 +663,7 @@ void PackImportScreen::buildPackRows(const PackSummary& pack) {
       block->addSpacing(8);
       // Its rows come a step at a time after the scenes' (`buildRowsStep`).
       rows.entryColumn = block;
+      rows.entryRowsFrom = block->count();
     } else {
       block->addWidget(packImportLine(QStringLiteral("Everything here is SRD or homebrew."), _nonSrdBlock));
     }
@@ -725,15 +729,65 @@ void PackImportScreen::buildRowsStep() {
     rows.entryColumn->addWidget(entries);
     entries->show();
   }
+  holdRowsHeight();
   if (rowsWhole()) {
     // Only the whole block's end counts as read.
     _seenWatch->setBlock(_nonSrdBlock);
     measureClashesStep(rows.generation);
     return;
   }
-  QTimer::singleShot(0, this, [this, generation = rows.generation] {
+  packOnNextPass(this, [this, generation = rows.generation] {
     if (_rows && _rows->generation == generation) buildRowsStep();
   });
+}
+
+namespace {
+
+// Holds `area` at the height its rows will end at, `made` of `total` made so far (its layout's items from
+// `first` on are the steps of rows), the rest taken as tall as those made on average, or as `sample` before
+// any is made; lets go once all are made. At `width` until the area is on show and laid out.
+void packHoldRows(QWidget* area, QVBoxLayout* column, int first, std::size_t made, std::size_t total, int width,
+                  const std::function<int(int)>& sample) {
+  if (area->isVisible()) width = area->width();
+  if (made >= total || width <= 0) {
+    area->setMinimumHeight(0);
+    return;
+  }
+  double each = 0;
+  if (made > 0) {
+    int rowsHeight = 0;
+    for (int index = first; index < column->count(); ++index) {
+      if (QWidget* step = column->itemAt(index)->widget()) rowsHeight += packHeightAt(*step, width);
+    }
+    each = double(rowsHeight) / double(made);
+  } else {
+    each = sample(width);
+  }
+  area->setMinimumHeight(column->totalHeightForWidth(width) + static_cast<int>(each * double(total - made) + 0.5));
+}
+
+}  // namespace
+
+// While rows come in, their areas are held at the height they will end at, so a step leaves the page's
+// height as it was: a changed height paints the whole panel, its shadow and the map under it again.
+void PackImportScreen::holdRowsHeight() {
+  PackRows& rows = *_rows;
+  const PackPreview& preview = *rows.pack.preview;
+  // The first step's rows are not laid out yet: at the width of the panel's column, inside its padding.
+  TitlePanel* panel = _screen->panel();
+  const QMargins padding = panel->column()->contentsMargins();
+  const int width = panel->minimumWidth() - padding.left() - padding.right();
+  const std::function<int(int)> none = [](int) { return 0; };
+  packHoldRows(rows.sceneList, rows.sceneColumn, 0, rows.scenes.size(), preview.into->scenes.size(), width, none);
+  if (rows.entryColumn) {
+    // Before its first step, a row of the first entry, made to be measured, stands for them all.
+    const std::function<int(int)> entry = [this, &preview](int at) {
+      PackEntryRow sample(preview.nonSrd.front(), _nonSrdBlock);
+      return packHeightAt(sample, at);
+    };
+    packHoldRows(_nonSrdBlock, rows.entryColumn, rows.entryRowsFrom, rows.entriesMade, preview.nonSrd.size(), width,
+                 entry);
+  }
 }
 
 void PackImportScreen::measureClashesStep(int generation) {
@@ -742,7 +796,7 @@ void PackImportScreen::measureClashesStep(int generation) {
   // when they show, as before.
   if (!_rows->sceneList->isVisible()) return;
   if (_rows->conflicts->measureAhead(_rows->sceneList->width(), rowsPerStep)) return;
-  QTimer::singleShot(0, this, [this, generation] { measureClashesStep(generation); });
+  packOnNextPass(this, [this, generation] { measureClashesStep(generation); });
 }
 
 void PackImportScreen::sync() {
@@ -800,7 +854,9 @@ void PackImportScreen::syncParts(const PackInto& into) {
     }
   }
   const std::vector<const PackPart*> shown = PackImportPlan::extrasShown(into, _scenes);
-  std::set<QString> shownIds;
+  // Hashed: the lists ask for each of their thousands of rows at every tick.
+  QSet<QString> shownIds;
+  shownIds.reserve(static_cast<qsizetype>(shown.size()));
   for (const PackPart* part : shown) shownIds.insert(part->id);
   if (busyChanged) {
     if (busyNow) {
@@ -809,12 +865,13 @@ void PackImportScreen::syncParts(const PackInto& into) {
       rows.extras->setOnToggled([this](const QString& id, bool on) { tickExtra(id, on); });
     }
   }
-  rows.extras->setRows([&shownIds](const QString& id) { return shownIds.count(id) > 0; },
+  rows.extras->setRows([&shownIds](const QString& id) { return shownIds.contains(id); },
                        [this](const QString& id) { return _extras.count(id) > 0; });
   rows.also->setVisible(!shown.empty());
 
   const std::vector<const PackConflict*> clashes = PackImportPlan::conflictsShown(into, _scenes, shown, _extras);
-  std::set<QString> clashIds;
+  QSet<QString> clashIds;
+  clashIds.reserve(static_cast<qsizetype>(clashes.size()));
   for (const PackConflict* conflict : clashes) clashIds.insert(conflict->id);
   if (busyChanged) {
     if (busyNow) {
@@ -823,7 +880,7 @@ void PackImportScreen::syncParts(const PackInto& into) {
       rows.conflicts->setOnChosen([this](const QString& id, ConflictChoice choice) { choose(id, choice); });
     }
   }
-  rows.conflicts->setRows([&clashIds](const QString& id) { return clashIds.count(id) > 0; },
+  rows.conflicts->setRows([&clashIds](const QString& id) { return clashIds.contains(id); },
                           [this](const QString& id) {
                             const auto chosen = _choices.find(id);
                             return chosen == _choices.end() ? ConflictChoice::keepCampaign : chosen->second;

@@ -145,6 +145,7 @@ class PackImportScreen : public QWidget {
   // wrapped heights, a step per pass, so a tick that shows hundreds of them measures none.
   void buildRowsStep();
   void measureClashesStep(int generation);
+  void holdRowsHeight();
   void syncParts(const PackInto& into);
   void fillUpdate(const PackSummary& pack, const PackEdition& edition);
   void fillActions(const PackSummary& pack);

@@ -469,11 +469,27 @@ TEST_F(PackImportPageTest, AManyScenedPacksRowsComeInStepsAndEndWholeInOrder) {
                          [big](platform::Ref&, const std::pair<QString, QString>&) { return importFixtureRead(big); })});
   auto* page = qobject_cast<PackImportScreen*>(PackImportScreen::open(home, *container, "c1", "Ash", {})->page());
   ASSERT_TRUE(waitUntil([&] { return page->sceneRow("s0") != nullptr; }));
-  // The first step shows a screenful; "All" ticked before the rest has come ticks them too.
+  // The first step shows a screenful; the next waits for a pass of the event loop, never for the events
+  // this pass posted (its repaint among them). "All" ticked before the rest has come ticks them too.
+  int made = 0;
+  while (page->sceneRow(QString("s%1").arg(made))) ++made;
+  for (int again = 0; again < 3; ++again) QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(page->sceneRow(QString("s%1").arg(made)), nullptr) << made;
   EXPECT_FALSE(page->rowsWhole());
   EXPECT_EQ(page->sceneRow(QString("s%1").arg(sceneCount - 1)), nullptr);
+  // The page is as tall while its rows come in as it ends: a step changes no height.
+  QWidget* scrolled = page->findChild<QScrollArea*>()->widget();
+  const auto laidOutHeight = [&] {
+    // Each nested layout that changes asks its parent's anew.
+    for (int pass = 0; pass < 8; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return scrolled->height();
+  };
+  ASSERT_TRUE(waitUntil([&] { return page->sceneRow(QString("s%1").arg(PackImportScreen::rowsPerStep)) != nullptr; }));
+  const int whileComing = laidOutHeight();
+  EXPECT_FALSE(page->rowsWhole());
   page->tickAllScenes(true);
   ASSERT_TRUE(waitUntil([&] { return page->rowsWhole(); }));
+  EXPECT_EQ(laidOutHeight(), whileComing);
   int lastTop = -1;
   for (int index = 0; index < sceneCount; ++index) {
     BrindleToggleRow* row = page->sceneRow(QString("s%1").arg(index));

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -26,6 +27,7 @@
 #include "vtt_app/packs/export_pack_dialog.h"
 #include "vtt_app/packs/pack_hooks.h"
 #include "vtt_app/packs/pack_library_screen.h"
+#include "vtt_app/packs/pack_line_list.h"
 #include "vtt_app/packs/pack_preview_screen.h"
 #include "vtt_app/packs/pack_providers.h"
 #include "vtt_app/packs/pack_actions.h"
@@ -407,9 +409,14 @@ TEST_F(PackPagesOnLocalService, CreatingNeedsEarlyAccessWhenTheServiceSaysSo) {
   ASSERT_TRUE(preview);
   ASSERT_TRUE(waitUntil([&] { return preview->createButton() && preview->createButton()->isEnabledPress(); }));
   // The service now asks for early access: its refusal reads the record again, and the page follows it.
+  // Only the actions are made again: the Pack's content stays as it was.
+  const QPointer<PackLineList> scenes = preview->findChild<PackLineList*>("pack-scenes");
+  ASSERT_TRUE(scenes);
   local.setEarlyAccessRequired(true);
   preview->createButton()->press();
   ASSERT_TRUE(waitUntil([&] { return buttonOn(preview, "pack-request-access") != nullptr; }));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(scenes && scenes->isVisibleTo(preview));
   EXPECT_EQ(preview->error(), QString("Creating campaigns needs early access."));
   EXPECT_FALSE(preview->createButton());
   EXPECT_TRUE(pageTexts(preview).contains("Creating campaigns needs early access."));

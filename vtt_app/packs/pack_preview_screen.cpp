@@ -24,6 +24,7 @@
 #include "vtt_app/packs/pack_actions.h"
 #include "vtt_app/packs/pack_entry_rows.h"
 #include "vtt_app/packs/pack_hooks.h"
+#include "vtt_app/packs/pack_line_list.h"
 #include "vtt_app/packs/pack_preview_seen.h"
 #include "vtt_app/packs/pack_providers.h"
 #include "vtt_app/title/title_views.h"
@@ -147,8 +148,14 @@ PackPreviewScreen::PackPreviewScreen(platform::ProviderContainer& container, QSt
 
   _seenWatch = new PackSeenWatch(_screen->scrollArea(), [this] { redraw(); }, this);
   const platform::ListenOptions later{.fireImmediately = false};
-  _pack = container.listen(packProvider(_packId), [this](const auto&) { redraw(); }, later);
-  _access = container.listen(earlyAccessProvider, [this](const auto&) { redraw(); }, later);
+  _pack = container.listen(
+      packProvider(_packId),
+      [this](const auto&) {
+        _contentStale = true;
+        redrawSoon();
+      },
+      later);
+  _access = container.listen(earlyAccessProvider, [this](const auto&) { redrawSoon(); }, later);
   redraw();
 }
 
@@ -178,8 +185,30 @@ bool PackPreviewScreen::seen() const { return _seenWatch->seen(); }
 
 void PackPreviewScreen::checkSeen() { _seenWatch->check(); }
 
+void PackPreviewScreen::redrawSoon() {
+  if (_redrawPending) return;
+  _redrawPending = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (_redrawPending) redraw();
+      },
+      Qt::QueuedConnection);
+}
+
 void PackPreviewScreen::redraw() {
+  _redrawPending = false;
   const platform::AsyncValue<PackSummary>& read = _container.read(packProvider(_packId));
+  // Only the actions follow the early access, a job, an error or a copy being saved: the Pack's own content
+  // (hundreds of scenes, its entries) is built again only for a new Pack or "Show all".
+  if (!_contentStale && _actions && read.hasValue() && read.value()->preview) {
+    const bool nameFocused = _name->hasFocus();
+    fillActionsBox(*read.value(), *read.value()->preview);
+    if (nameFocused && _name->isVisible()) _name->setFocus();
+    followJob();
+    return;
+  }
+  _contentStale = false;
   TitlePanel* panel = _screen->panel();
   const bool nameFocused = _name->hasFocus();
   _nameBox->setParent(this);
@@ -191,6 +220,7 @@ void PackPreviewScreen::redraw() {
     _body->deleteLater();
   }
   _body = new QWidget(panel);
+  _actions = nullptr;
   _create = nullptr;
   _nonSrdBlock = nullptr;
   _jobBar = nullptr;
@@ -233,6 +263,28 @@ void PackPreviewScreen::redraw() {
   if (nameFocused && _name->isVisible()) _name->setFocus();
   _seenWatch->setBlock(_nonSrdBlock);
   followJob();
+}
+
+void PackPreviewScreen::fillActionsBox(const PackSummary& pack, const PackPreview& preview) {
+  _nameBox->setParent(this);
+  _nameBox->hide();
+  if (_actions) {
+    _actions->hide();
+    _actions->setParent(nullptr);
+    _actions->deleteLater();
+  }
+  _create = nullptr;
+  _jobBar = nullptr;
+  _copyLine = nullptr;
+  _copyBar = nullptr;
+  _actions = new QWidget(_body);
+  _actions->setObjectName(QStringLiteral("pack-actions"));
+  auto* column = titleColumn(_actions);
+  fillActions(column, pack, preview);
+  column->addSpacing(16);
+  fillFileButtons(column, pack);
+  _body->layout()->addWidget(_actions);
+  _actions->show();
 }
 
 void PackPreviewScreen::fillPage(QVBoxLayout* column, const PackSummary& pack, const PackPreview& preview) {
@@ -290,11 +342,10 @@ void PackPreviewScreen::fillPage(QVBoxLayout* column, const PackSummary& pack, c
 
   column->addWidget(packPreviewHeading(QStringLiteral("Scenes"), body));
   column->addSpacing(6);
-  for (const QString& scene : preview.scenes) {
-    QLabel* line = styledLabel(scene, text.bodyMedium, body);
-    line->setWordWrap(true);
-    column->addWidget(line);
-  }
+  auto* scenes = new PackLineList(preview.scenes, text.bodyMedium, body);
+  scenes->setObjectName(QStringLiteral("pack-scenes"));
+  scenes->setAccessibleName(QStringLiteral("Scenes"));
+  column->addWidget(scenes);
   column->addSpacing(20);
 
   _nonSrdBlock = new QWidget(body);
@@ -317,6 +368,7 @@ void PackPreviewScreen::fillPage(QVBoxLayout* column, const PackSummary& pack, c
         all->setObjectName(QStringLiteral("pack-show-all"));
         all->setOnPressed([this] {
           _showAll = true;
+          _contentStale = true;
           redraw();
         });
         block->addWidget(all, 0, Qt::AlignLeft);
@@ -344,13 +396,11 @@ void PackPreviewScreen::fillPage(QVBoxLayout* column, const PackSummary& pack, c
     column->addSpacing(20);
   }
 
-  fillActions(column, pack, preview);
-  column->addSpacing(16);
-  fillFileButtons(column, pack);
+  fillActionsBox(pack, preview);
 }
 
 void PackPreviewScreen::fillActions(QVBoxLayout* column, const PackSummary& pack, const PackPreview& preview) {
-  QWidget* body = _body;
+  QWidget* body = _actions;
   if (pack.shareBlocked) {
     auto* blocked = new PanelProblem(
         QStringLiteral("This Pack has entries that aren't from the SRD, so only the account that exported it can use it."),
@@ -435,7 +485,7 @@ void PackPreviewScreen::fillActions(QVBoxLayout* column, const PackSummary& pack
 }
 
 void PackPreviewScreen::fillFileButtons(QVBoxLayout* column, const PackSummary& pack) {
-  QWidget* body = _body;
+  QWidget* body = _actions;
   auto* row = new QWidget(body);
   auto* line = new QHBoxLayout(row);
   line->setContentsMargins(0, 0, 0, 0);

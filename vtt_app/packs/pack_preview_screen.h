@@ -85,7 +85,12 @@ class PackPreviewScreen : public QWidget {
   void followJob();
   void onJob();
   void redraw();
+  // A redraw once the events being handled now are done: the Pack and the early access often land together,
+  // and each would build the whole page again.
+  void redrawSoon();
   void fillPage(QVBoxLayout* column, const PackSummary& pack, const PackPreview& preview);
+  // The name, the create button, its job or error and the file buttons, at the body's end, made again.
+  void fillActionsBox(const PackSummary& pack, const PackPreview& preview);
   void fillActions(QVBoxLayout* column, const PackSummary& pack, const PackPreview& preview);
   void fillFileButtons(QVBoxLayout* column, const PackSummary& pack);
   void showCopyProgress();
@@ -97,6 +102,7 @@ class PackPreviewScreen : public QWidget {
   TitleScreen* _screen = nullptr;
   PackSeenWatch* _seenWatch = nullptr;
   QWidget* _body = nullptr;
+  QWidget* _actions = nullptr;  // the end of `_body` that `fillActionsBox` makes
   QLineEdit* _name = nullptr;
   QWidget* _nameBox = nullptr;  // the label and the field, kept across redraws
   TitlePrimaryButton* _create = nullptr;
@@ -108,6 +114,8 @@ class PackPreviewScreen : public QWidget {
   bool _showAll = false;
   bool _starting = false;
   bool _copyShowPending = false;
+  bool _redrawPending = false;
+  bool _contentStale = true;  // the Pack changed, or shows all of its non-SRD entries now
   bool _finishing = false;  // the job has succeeded: the new campaign's page is on its way
   std::optional<QString> _jobId;
   std::optional<QString> _error;

@@ -101,8 +101,14 @@ QCoro::Task<std::vector<PackSummary>> listedPacks(std::shared_ptr<ApiClient> api
 }
 
 QCoro::Task<PackSummary> readPack(std::shared_ptr<ApiClient> api, QString path) {
-  const base::Json answer = co_await api->get(path);
-  co_return PackSummary::fromJson(answer);
+  auto answer = std::make_shared<base::Json>(co_await api->get(path));
+  // A large Pack's answer holds thousands of entries: they are read, and the answer freed, off the
+  // interface thread, which would otherwise stall for the frame it lands in.
+  const std::function<PackSummary()> read = [answer] {
+    const base::Json json = std::move(*answer);
+    return PackSummary::fromJson(json);
+  };
+  co_return co_await inWorker(read);
 }
 
 QCoro::Task<PackJob> packJobAnswer(std::shared_ptr<ApiClient> api, QByteArray method, QString path,

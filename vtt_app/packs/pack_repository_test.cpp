@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <zlib.h>
 
+#include "base/errors.h"
 #include "testing/await.h"
 #include "testing/local_service.h"
 #include "testing/test_images.h"
@@ -186,6 +187,20 @@ TEST_F(PackRepositoryTest, ReadsRecordsAtTheirPathsWithIdsEncoded) {
   EXPECT_ANY_THROW(await(repository().job("j2")));
   service.on("GET", "/api/pack-jobs/j3", Reply::problem(404, "NOT_FOUND", "No such job"));
   EXPECT_THROW(await(repository().job("j3")), ApiProblem);
+}
+
+TEST_F(PackRepositoryTest, ReadsAPacksAnswerInAWorkerWithItsErrorsWhole) {
+  // What the worker finds wrong comes back as the error it is, not wrapped.
+  service.on("GET", "/api/packs/torn", Reply::json({{"id", "torn"}, {"bytes", 4}}));
+  EXPECT_THROW(await(repository().pack("torn")), base::TypeError);
+  base::Json large = packRecordJson("large");
+  large["preview"] = {{"scenes", base::Json::array()}, {"nonSrd", base::Json::array()}};
+  for (int scene = 0; scene < 500; ++scene) large["preview"]["scenes"].push_back("Scene " + std::to_string(scene));
+  service.on("GET", "/api/packs/large", Reply::json(large));
+  const PackSummary read = await(repository().pack("large"));
+  ASSERT_TRUE(read.preview);
+  ASSERT_EQ(read.preview->scenes.size(), 500u);
+  EXPECT_EQ(read.preview->scenes.back(), "Scene 499");
 }
 
 TEST_F(PackRepositoryTest, StartsJobsWithTheirBodies) {

@@ -79,6 +79,12 @@ TEST(LowerLayersPictureTest, StandsWhileNothingBelowChangesAndIsDrawnAgainWhenAL
            return scene.withToken(scene.tokens().find("goblin")->copyWith({.position = tabletop::WorldPoint(560, 300)}));
          });
        }},
+      {"the player's own token moves, in sight",
+       [](TabletopGame& game) {
+         game.scene().update([](const tabletop::SceneModel& scene) {
+           return scene.withToken(scene.tokens().find("hero")->copyWith({.position = tabletop::WorldPoint(340, 280)}));
+         });
+       }},
       {"the grid layer is hidden",
        [](TabletopGame& game) { game.tabletopWorld().setLayerVisible(tabletop::SceneLayer::grid, false); }},
       {"the view pans", [](TabletopGame& game) { game.tabletopCamera().centerOn({420, 320}); }},

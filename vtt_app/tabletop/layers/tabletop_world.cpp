@@ -193,7 +193,8 @@ void TabletopWorld::renderTree(QPainter& painter) {
     if (auto* grid = dynamic_cast<GridLayer*>(child.get())) grid->layWithin = shown;
   }
   render(painter);
-  LowerLayersPicture::HandOff handOff{.picture = &_lower.image(), .frame = frame};
+  // Drawn onto the frame, the layers leave nothing to lay: an older picture would cover this frame's.
+  LowerLayersPicture::HandOff handOff{.picture = lower != Lower::onFrame ? &_lower.image() : nullptr, .frame = frame};
   bool lowerDone = false;
   for (const auto& child : children()) {
     const bool isLighting = child.get() == &lightingLayer;

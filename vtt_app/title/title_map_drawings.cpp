@@ -24,13 +24,20 @@ constexpr QColor kTitleVignetteRim = argb(0xCC000000);
 // A quick stand-in has at most about this many pixels: a quarter of full HD, drawn in a millisecond or two.
 constexpr qsizetype kQuickPixels = 960 * 540;
 
-QImage drawTitleMap(QSize size, qreal ratio, const QImage& picture) {
+// `onWorker`: drawn in bands, each blended on the drawing thread itself. Drawn whole, the raster engine hands
+// its blends out to the threads that the window's own painting hands its blends to, and every frame painted
+// meanwhile waited behind the drawing.
+QImage drawTitleMap(QSize size, qreal ratio, const QImage& picture, bool onWorker = false) {
   // Opaque throughout: without an alpha channel it is copied, not blended, and drawn straight in that form.
   // On huge pages: a fresh picture of a 4K page, 4 KiB page by page, cost more than drawing it.
   QImage drawn = platform::largeImage((QSizeF(size) * ratio).toSize(), QImage::Format_RGB32);
   drawn.setDevicePixelRatio(ratio);
   QPainter painter(&drawn);
-  paintTitleMap(painter, size, picture);
+  if (onWorker) {
+    paintInBands(painter, QRectF(QPointF(0, 0), QSizeF(size)), [&] { paintTitleMap(painter, size, picture); });
+  } else {
+    paintTitleMap(painter, size, picture);
+  }
   painter.end();
   return drawn;
 }
@@ -109,7 +116,7 @@ void TitleMapDrawings::start(const Key& key, const QImage& picture) {
   _next.reset();
   const QPointer<TitleMapDrawings> self(this);
   QThreadPool::globalInstance()->start([self, key, picture] {
-    QImage drawn = drawTitleMap(key.size, key.ratio, picture);
+    QImage drawn = drawTitleMap(key.size, key.ratio, picture, true);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [self, key, drawn = std::move(drawn)]() mutable {

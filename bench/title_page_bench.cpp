@@ -3,11 +3,15 @@
 // page (its first frame, then every frame of the panel's fade until it has settled) and types in its first
 // field, a fresh page in a fresh window each repetition; each frame is timed from the change to the window's
 // repaint of what it changed (bench/screen_frames.h). The goal is under 16.7 ms, p95 and
-// longest, opening and input both. BM_TitleBackdropFirstPaint times the map backdrop drawn the first time at
-// a size (as after a resize of the window: a pixel narrower or wider each repetition), drawn whole.
+// longest, opening and input both. BM_TitleBackdropFirstPaint times the frame of a shown window's map backdrop
+// at a size it has never had (a pixel narrower each repetition, as in a live resize), where the backdrop
+// stands in for its drawing until that lands (p95_ms, max_ms), and the frame that takes the drawing when it
+// lands (landed_p95_ms, landed_max_ms); drawn_ms is the time from the resize to the landing (p50).
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QThreadPool>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -72,18 +76,48 @@ BENCHMARK(BM_TitlePageOpening)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_TitleBackdropFirstPaint(benchmark::State& state) {
   ensureThemedBenchApplication();
-  app::TitleMapBackdrop backdrop;
+  QWidget window;
+  auto* backdrop = new app::TitleMapBackdrop(&window);
+  window.resize(benchFrameSize());
+  backdrop->resize(window.size());
+  window.show();
+  QThreadPool::globalInstance()->waitForDone();
+  QCoreApplication::processEvents();
   QImage frame = benchFrameImage(benchFrameSize());
-  std::vector<double> millis;
+  benchPaintFrame(window, frame);
+  std::vector<double> resized;
+  std::vector<double> landed;
+  std::vector<double> drawn;
   int step = 0;
+  const auto since = [](std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  };
   for (auto _ : state) {
-    backdrop.resize(benchFrameSize() - QSize(step++ % 2, 0));
+    const QSize size = benchFrameSize() - QSize(++step, 0);
     const auto start = std::chrono::steady_clock::now();
-    benchPaintFrame(backdrop, frame);  // not shown: drawn whole
-    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    window.resize(size);
+    backdrop->resize(size);
+    benchPaintFrame(window, frame);
+    resized.push_back(since(start));
+    // Untimed: the worker's drawing, until its landing is posted.
+    QThreadPool::globalInstance()->waitForDone();
+    drawn.push_back(since(start));
+    const auto landing = std::chrono::steady_clock::now();
+    QCoreApplication::processEvents();
+    benchPaintFrame(window, frame);
+    landed.push_back(since(landing));
+    // A repaint the window put off asks for its drawing a turn later.
+    for (int turn = 0; turn < 50 && backdrop->isStandingIn(); ++turn) {
+      QThreadPool::globalInstance()->waitForDone();
+      QCoreApplication::processEvents();
+      benchPaintFrame(window, frame);
+    }
+    if (backdrop->isStandingIn()) return state.SkipWithError("the backdrop's drawing did not land");
   }
-  state.counters["p50_ms"] = benchPercentile(millis, 0.5);
-  benchReportTail(state, "p95_ms", millis);
+  state.counters["p50_ms"] = benchPercentile(resized, 0.5);
+  benchReportTail(state, "p95_ms", resized);
+  benchReportTail(state, "landed_p95_ms", landed);
+  state.counters["drawn_ms"] = benchPercentile(drawn, 0.5);
 }
 BENCHMARK(BM_TitleBackdropFirstPaint)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 

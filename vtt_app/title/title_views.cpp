@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
-#include <QRadialGradient>
 #include <QRegion>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -23,7 +22,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/game/large_image.h"
+#include "vtt_app/title/title_map_drawings.h"
 #include "vtt_app/ui/accessible_heading.h"
 #include "vtt_app/ui/app_fonts.h"
 #include "vtt_app/ui/brindle_icons.h"
@@ -49,8 +48,6 @@ constexpr QColor kTitlePanelFill = argb(0xF52E2724);  // 0xFF2E2724 at 96 %
 constexpr QColor kTitlePanelBorder = argb(0x66C9AA71);
 constexpr QColor kTitlePanelShadow = argb(0x99000000);
 constexpr double kTitlePanelRadius = 8;
-constexpr QColor kTitleGridLine = argb(0x0DE6DCC8);  // 5 %
-constexpr QColor kTitleVignetteRim = argb(0xCC000000);
 constexpr QColor kTitleProblemIcon = argb(0xFFE5635A);
 constexpr QColor kTitleProblemText = argb(0xFFF6C9C4);
 
@@ -315,25 +312,15 @@ QImage titleMapPicture(const QString& path) {
   return *found;
 }
 
-// The backdrop as last drawn, shared by every page on the same picture at the same size and pixel ratio: a
-// page opened over another copies it at once rather than drawing the map again (at 4K a tenth of a second).
-struct SharedTitleMap {
-  qint64 picture = 0;  // the picture's cache key
-  QSize size;
-  qreal ratio = 0;
-  QImage drawn;
-};
-
-SharedTitleMap& sharedTitleMap() {
-  static SharedTitleMap shared;
-  return shared;
-}
-
 }  // namespace
 
 TitleMapBackdrop::TitleMapBackdrop(QWidget* parent, const QString& path)
     : QWidget(parent), _picture(titleMapPicture(path)) {
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // A page standing in for its size's drawing takes it when it lands.
+  connect(&TitleMapDrawings::shared(), &TitleMapDrawings::landed, this, [this] {
+    if (_drawnFor != drawingKey() && TitleMapDrawings::shared().holds(drawingKey())) update();
+  });
 }
 
 std::vector<int> TitleMapBackdrop::gridLines(int length, int spacing) {
@@ -342,62 +329,36 @@ std::vector<int> TitleMapBackdrop::gridLines(int length, int spacing) {
   return lines;
 }
 
-namespace {
-
-void paintTitleMap(QPainter& painter, const QWidget& map, const QImage& picture) {
-  const QRect whole = map.rect();
-  const int width = map.width();
-  const int height = map.height();
-  if (!picture.isNull()) {
-    // Cover the page, centred.
-    const QSizeF scaled = QSizeF(picture.size()).scaled(map.size(), Qt::KeepAspectRatioByExpanding);
-    const QRectF target((width - scaled.width()) / 2, (height - scaled.height()) / 2, scaled.width(), scaled.height());
-    // The opaque picture covering every pixel leaves nothing of a ground under it to see.
-    if (!target.contains(QRectF(whole))) painter.fillRect(whole, app::palette::dark);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, picture);
-    // Black at 45 % laid over an opaque ground darkens it to the very pixels the darken mode gives, in one
-    // plain blend rather than the darken mode's pixel by pixel.
-    painter.fillRect(whole, argb(0x73000000));
-  } else {
-    painter.fillRect(whole, app::palette::dark);
-    for (int x : TitleMapBackdrop::gridLines(width)) painter.fillRect(QRect(x, 0, 1, height), kTitleGridLine);
-    for (int y : TitleMapBackdrop::gridLines(height)) painter.fillRect(QRect(0, y, width, 1), kTitleGridLine);
-  }
-  const double radius = 0.95 * std::min(width, height);
-  if (radius <= 0) return;
-  QRadialGradient vignette(QPointF(width / 2.0, height / 2.0), radius);
-  vignette.setColorAt(0, Qt::transparent);
-  vignette.setColorAt(0.45, Qt::transparent);
-  vignette.setColorAt(1, kTitleVignetteRim);
-  painter.fillRect(whole, vignette);
+TitleMapDrawings::Key TitleMapBackdrop::drawingKey() const {
+  return {.picture = _picture.cacheKey(), .size = size(), .ratio = devicePixelRatioF()};
 }
 
-}  // namespace
+bool TitleMapBackdrop::isStandingIn() const { return !size().isEmpty() && _drawnFor != drawingKey(); }
 
 void TitleMapBackdrop::paintEvent(QPaintEvent* event) {
   // Drawn once per size and kept: scaling the map smoothly cost most of a frame of every page on it, and a
   // page repaints its backdrop behind any change it makes.
   QPainter painter(this);
-  const qreal ratio = devicePixelRatioF();
-  const QSize pixels = (QSizeF(size()) * ratio).toSize();
+  const TitleMapDrawings::Key key = drawingKey();
+  const QSize pixels = key.pixels();
   if (pixels.isEmpty()) {
-    paintTitleMap(painter, *this, _picture);
+    paintTitleMap(painter, size(), _picture);
     return;
   }
-  if (_drawn.size() != pixels || _drawn.devicePixelRatio() != ratio) {
-    SharedTitleMap& shared = sharedTitleMap();
-    if (shared.picture == _picture.cacheKey() && shared.size == size() && shared.ratio == ratio) {
-      _drawn = shared.drawn;
+  if (_drawnFor != key) {
+    TitleMapDrawings& drawings = TitleMapDrawings::shared();
+    QImage drawn = drawings.find(key);
+    if (drawn.isNull() && qsizetype{pixels.width()} * pixels.height() <= TitleMapDrawings::kDrawnAtOnce) {
+      drawn = drawings.drawNow(key, _picture);
+    }
+    if (!drawn.isNull()) {
+      _drawn = std::move(drawn);
+      _drawnFor = key;
     } else {
-      // Opaque throughout: without an alpha channel it is copied, not blended, and drawn straight in that
-      // form. On huge pages: a fresh picture of a 4K page, 4 KiB page by page, cost more than drawing it.
-      _drawn = platform::largeImage(pixels, QImage::Format_RGB32);
-      _drawn.setDevicePixelRatio(ratio);
-      QPainter cache(&_drawn);
-      paintTitleMap(cache, *this, _picture);
-      cache.end();
-      shared = {.picture = _picture.cacheKey(), .size = size(), .ratio = ratio, .drawn = _drawn};
+      // Until its own lands, the nearest drawing stretched over the page: the map as it stood a moment ago.
+      drawings.request(key, _picture);
+      painter.drawImage(QRectF(rect()), drawings.standIn(key, _picture));
+      return;
     }
   }
   drawImageByRects(painter, _drawn, event->region(), rect());

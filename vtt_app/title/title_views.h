@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "vtt_app/title/title_map_drawings.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_paint.h"
 #include "vtt_app/ui/brindle_screen.h"
@@ -30,7 +31,8 @@ namespace app {
 class Route;
 
 // The map behind title pages: the packaged picture covering the page, darkened, or a faint grid when the
-// picture cannot be loaded; a vignette over either.
+// picture cannot be loaded; a vignette over either. A large size is drawn on a worker the first time
+// (`TitleMapDrawings`): until it lands the page shows the nearest drawing stretched.
 class TitleMapBackdrop : public QWidget {
   Q_OBJECT
 
@@ -40,6 +42,8 @@ class TitleMapBackdrop : public QWidget {
   explicit TitleMapBackdrop(QWidget* parent = nullptr, const QString& path = QString::fromLatin1(picturePath));
 
   bool hasPicture() const { return !_picture.isNull(); }
+  // Whether the page shows a stretched stand-in while its size's drawing is made.
+  bool isStandingIn() const;
   // The positions of the grid's lines across a length: from (length / 2) modulo the spacing, every spacing.
   static std::vector<int> gridLines(int length, int spacing = 72);
 
@@ -47,8 +51,11 @@ class TitleMapBackdrop : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  TitleMapDrawings::Key drawingKey() const;
+
   QImage _picture;
   QImage _drawn;  // the backdrop as last painted, kept while the size and pixel ratio stay
+  TitleMapDrawings::Key _drawnFor;
 };
 
 // The map backdrop behind `child`, as a whole page without a top bar or Esc handling of its own.

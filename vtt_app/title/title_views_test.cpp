@@ -10,15 +10,18 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdlib>
 
 #include "testing/animation_clock.h"
 #include "testing/await.h"
 #include "testing/test_images.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/title/missing_campaign.h"
+#include "vtt_app/title/title_map_drawings.h"
 #include "vtt_app/ui/brindle_menu_button.h"
 #include "vtt_app/ui/brindle_menu_list.h"
 #include "vtt_app/ui/brindle_paint.h"
@@ -209,39 +212,118 @@ TEST(TitleScreenSettleIn, AStepRepaintsOnlyThePanelAndItsShadow) {
   EXPECT_EQ(page->settleIn()->progress(), 1);
 }
 
-// The backdrop is drawn to the pixel as its first recipe drew it: a picture with alpha filled dark, the map
-// laid over it smoothly scaled to cover, black at 45 % in the darken mode, the vignette, made opaque after;
-// at a size wider than the map's picture and one taller.
+// The backdrop's first recipe at `size`: a picture with alpha filled dark, the map laid over it smoothly
+// scaled to cover, black at 45 % in the darken mode, the vignette, made opaque after.
+QImage backdropByItsRecipe(const QImage& picture, QSize size) {
+  QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+  {
+    QPainter painter(&expected);
+    painter.fillRect(expected.rect(), palette::dark);
+    const QSizeF scaled = QSizeF(picture.size()).scaled(size, Qt::KeepAspectRatioByExpanding);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF((size.width() - scaled.width()) / 2, (size.height() - scaled.height()) / 2,
+                             scaled.width(), scaled.height()),
+                      picture);
+    painter.setCompositionMode(QPainter::CompositionMode_Darken);
+    painter.fillRect(expected.rect(), QColor::fromRgba(0x73000000));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    QRadialGradient vignette(QPointF(size.width() / 2.0, size.height() / 2.0),
+                             0.95 * std::min(size.width(), size.height()));
+    vignette.setColorAt(0, Qt::transparent);
+    vignette.setColorAt(0.45, Qt::transparent);
+    vignette.setColorAt(1, QColor::fromRgba(0xCC000000));
+    painter.fillRect(expected.rect(), vignette);
+  }
+  return expected.convertToFormat(QImage::Format_RGB32);
+}
+
+QImage renderedBackdrop(TitleMapBackdrop& map) {
+  QImage drawn(map.size(), QImage::Format_RGB32);
+  map.render(&drawn);
+  return drawn;
+}
+
+// The mean difference of the channels of two opaque pictures of one size, in colour steps.
+double meanDifference(const QImage& a, const QImage& b) {
+  const QImage left = a.convertToFormat(QImage::Format_RGB888);
+  const QImage right = b.convertToFormat(QImage::Format_RGB888);
+  double sum = 0;
+  for (int y = 0; y < left.height(); ++y) {
+    for (int i = 0; i < left.width() * 3; ++i) sum += std::abs(int(left.constScanLine(y)[i]) - int(right.constScanLine(y)[i]));
+  }
+  return sum / (3.0 * left.width() * left.height());
+}
+
+// The backdrop is drawn to the pixel as its first recipe drew it, at a size wider than the map's picture and
+// one taller.
 TEST(TitleBackdropPicture, IsTheMapDarkenedUnderItsVignetteToThePixel) {
   const QImage picture{QString::fromLatin1(TitleMapBackdrop::picturePath)};
   ASSERT_FALSE(picture.isNull());
   for (const QSize size : {QSize(903, 517), QSize(480, 777)}) {
     SCOPED_TRACE(size.width());
-    QImage expected(size, QImage::Format_ARGB32_Premultiplied);
-    {
-      QPainter painter(&expected);
-      painter.fillRect(expected.rect(), palette::dark);
-      const QSizeF scaled = QSizeF(picture.size()).scaled(size, Qt::KeepAspectRatioByExpanding);
-      painter.setRenderHint(QPainter::SmoothPixmapTransform);
-      painter.drawImage(QRectF((size.width() - scaled.width()) / 2, (size.height() - scaled.height()) / 2,
-                               scaled.width(), scaled.height()),
-                        picture);
-      painter.setCompositionMode(QPainter::CompositionMode_Darken);
-      painter.fillRect(expected.rect(), QColor::fromRgba(0x73000000));
-      painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-      QRadialGradient vignette(QPointF(size.width() / 2.0, size.height() / 2.0),
-                               0.95 * std::min(size.width(), size.height()));
-      vignette.setColorAt(0, Qt::transparent);
-      vignette.setColorAt(0.45, Qt::transparent);
-      vignette.setColorAt(1, QColor::fromRgba(0xCC000000));
-      painter.fillRect(expected.rect(), vignette);
-    }
     TitleMapBackdrop map;
     map.resize(size);
-    QImage drawn(size, QImage::Format_RGB32);
-    map.render(&drawn);
-    EXPECT_EQ(drawn, expected.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(renderedBackdrop(map), backdropByItsRecipe(picture, size));
   }
+}
+
+// A size too large to draw within a frame stands in for its drawing, near it, until that lands: with the map
+// at a fraction of the resolution while nothing of its picture has been drawn, after a resize with the last
+// drawing stretched. The shown page then takes the drawing by itself, to the pixel; a size drawn before shows
+// its drawing at once.
+TEST(TitleBackdropPicture, ALargeSizeStandsInNearItsDrawingUntilThatLands) {
+  // A picture of many colours that no other page shows, so nothing of it is drawn yet.
+  QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("map.png"));
+  QImage picture(400, 250, QImage::Format_RGB32);
+  {
+    QPainter painter(&picture);
+    QLinearGradient colours(QPointF(0, 0), QPointF(400, 250));
+    colours.setColorAt(0, QColor(0xF0, 0xC0, 0x30));
+    colours.setColorAt(0.5, QColor(0x30, 0xA0, 0xF0));
+    colours.setColorAt(1, QColor(0xE0, 0x40, 0x90));
+    painter.fillRect(picture.rect(), colours);
+    painter.fillRect(QRect(150, 100, 100, 50), Qt::white);
+  }
+  ASSERT_TRUE(picture.save(path));
+  QWidget window;
+  auto* map = new TitleMapBackdrop(&window, path);
+  const auto resize = [&](QSize size) {
+    window.resize(size);
+    map->resize(size);
+  };
+  const QSize first(1400, 900);
+  ASSERT_GT(qsizetype{first.width()} * first.height(), TitleMapDrawings::kDrawnAtOnce);
+  resize(first);
+  window.show();
+  for (const QSize size : {first, QSize(1460, 930)}) {
+    SCOPED_TRACE(size.width());
+    if (size != first) resize(size);
+    const QImage expected = backdropByItsRecipe(QImage(path), size);
+    EXPECT_LT(meanDifference(renderedBackdrop(*map), expected), 3);
+    EXPECT_TRUE(map->isStandingIn());
+    ASSERT_TRUE(waitUntil([&] { return !map->isStandingIn(); }));
+    EXPECT_EQ(testing_support::backingStorePixels(window).convertToFormat(QImage::Format_RGB32), expected);
+  }
+  resize(first);
+  const QImage again = renderedBackdrop(*map);
+  EXPECT_FALSE(map->isStandingIn());
+  EXPECT_EQ(again, backdropByItsRecipe(QImage(path), first));
+}
+
+// One size is drawn at a time; of those asked for meanwhile only the latest is drawn next.
+TEST(TitleMapDrawings, DrawsTheLatestSizeAskedForWhileAnotherWasDrawn) {
+  const QImage picture = testing_support::filledImage(40, 30, QColor(0x80, 0x60, 0x40));
+  TitleMapDrawings& drawings = TitleMapDrawings::shared();
+  const auto key = [&picture](int width) {
+    return TitleMapDrawings::Key{.picture = picture.cacheKey(), .size = QSize(width, 200), .ratio = 1};
+  };
+  for (int width : {300, 301, 302}) drawings.request(key(width), picture);
+  ASSERT_TRUE(waitUntil([&] { return !drawings.isDrawing(); }));
+  EXPECT_TRUE(drawings.holds(key(300)));
+  EXPECT_FALSE(drawings.holds(key(301)));
+  EXPECT_TRUE(drawings.holds(key(302)));
+  EXPECT_EQ(drawings.find(key(302)).size(), QSize(302, 200));
 }
 
 // The backdrop and the panel's shadow are drawn once per size: after a resize (the panel's too) the page shows

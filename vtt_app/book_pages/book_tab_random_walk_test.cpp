@@ -7,17 +7,24 @@
 // reach into something gone. CI walks one seed; BOOK_WALK_SEEDS=first:last (last excluded) walks a range, and
 // BOOK_WALK_LOG=1 logs every press. The chat walk also keeps the GM's Chat tab open, or opens it, while reveals
 // post their cards, and presses, hovers and scrolls the chat's cards among rolls and messages that fill it.
+// BOOK_WALK_SERVER=program walks against that server program (an AddressSanitizer build of brindle_server,
+// say) in its own process on a fresh data folder instead of the service in this process; the walk then also
+// kills the server now and then (SIGKILL) or stops it in its tracks (SIGSTOP), and brings it back a few presses
+// later, so the path meets the connection lost at any point of it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEnterEvent>
 #include <QPointer>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWheelEvent>
+#include <csignal>
 
 #include "platform/game/game_widget.h"
 #include "platform/state/detached_task.h"
@@ -94,12 +101,52 @@ QCoro::Task<> sayInChat(platform::ProviderContainer* gm, QString campaignId, QSt
   co_await gm->read(chatSenderProvider)(std::move(campaignId), std::move(body), {});
 }
 
+// The server program of BOOK_WALK_SERVER in a process of its own on a data folder of its own, which the walk
+// kills, stops and brings back.
+class ServerProcess {
+ public:
+  explicit ServerProcess(QString program) : program(std::move(program)) {}
+  ~ServerProcess() {
+    process.kill();
+    process.waitForFinished(10'000);
+  }
+
+  // Started on the folder (again); false when it gave no address.
+  bool start() {
+    process.setProgram(program);
+    process.setArguments({QStringLiteral("--data"), folder.path()});
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start();
+    if (!process.waitForStarted(10'000)) return false;
+    const bool answered = waitUntil([&] { return process.canReadLine(); }, 60s);
+    const QUrl said(QString::fromUtf8(process.readLine().trimmed()));
+    if (!answered || !said.isValid() || (address.isValid() && said != address)) return false;
+    address = said;
+    return true;
+  }
+  void kill() {
+    process.kill();
+    process.waitForFinished(10'000);
+  }
+  void pause(bool paused) { ::kill(static_cast<pid_t>(process.processId()), paused ? SIGSTOP : SIGCONT); }
+
+  const QString program;
+  QTemporaryDir folder;
+  QProcess process;
+  QUrl address;
+};
+
 class BookTabWalk {
  public:
   explicit BookTabWalk(bool withChat = false) : withChat(withChat) {
-    EXPECT_TRUE(local.start());
-    tables = std::make_unique<testing_support::TwoTables>(local.url(), QSize(1280, 800), bookTabViewsOverride(),
-                                                          bookTabViewsOverride());
+    if (const QString program = qEnvironmentVariable("BOOK_WALK_SERVER"); !program.isEmpty()) {
+      own = std::make_unique<ServerProcess>(program);
+      EXPECT_TRUE(own->start());
+    } else {
+      EXPECT_TRUE(local.start());
+    }
+    tables = std::make_unique<testing_support::TwoTables>(own ? own->address : local.url(), QSize(1280, 800),
+                                                          bookTabViewsOverride(), bookTabViewsOverride());
   }
 
   // The mid-fight state: a door chosen by a click, a token in a running round, the Book tab open.
@@ -222,7 +269,17 @@ class BookTabWalk {
   // The next press on the path from where the table stands: "Show me" of the pin step, the click on
   // the map, "Reveal now", a read-aloud's eye.
   std::string pathStep(QRandomGenerator& random);
+  // With a server of its own: the server killed or stopped, or brought back.
+  std::string serverStep(QRandomGenerator& random);
+  // The server answering again, for the walk's end.
+  void serverBack() {
+    if (serverDown == Down::killed) EXPECT_TRUE(own->start()) << "the server came back on its address";
+    if (serverDown == Down::stopped) own->pause(false);
+    serverDown = Down::no;
+  }
 
+  std::unique_ptr<ServerProcess> own;
+  enum class Down { no, killed, stopped } serverDown = Down::no;
   testing_support::LocalService local;
   std::unique_ptr<testing_support::TwoTables> tables;
   std::vector<platform::Subscription> holding;
@@ -273,8 +330,25 @@ std::string BookTabWalk::pathStep(QRandomGenerator& random) {
   return "path: show me";
 }
 
+std::string BookTabWalk::serverStep(QRandomGenerator& random) {
+  if (serverDown != Down::no) {
+    const bool killed = serverDown == Down::killed;
+    serverBack();
+    return killed ? "server started again" : "server goes on";
+  }
+  if (random.bounded(2) == 0) {
+    own->kill();
+    serverDown = Down::killed;
+    return "server killed";
+  }
+  own->pause(true);
+  serverDown = Down::stopped;
+  return "server stopped";
+}
+
 std::string BookTabWalk::step(QRandomGenerator& random) {
   TabletopGame& game = gm().game();
+  if (own && random.bounded(serverDown == Down::no ? 10 : 4) == 0) return serverStep(random);
   // Half the presses follow the path, the others get in its way.
   if (random.bounded(2) == 0) return pathStep(random);
   if (withChat && random.bounded(2) == 0) return chatStep(random);
@@ -474,6 +548,7 @@ std::string BookTabWalk::chatStep(QRandomGenerator& random) {
   }
   switch (random.bounded(10)) {
     case 9:  // the GM's connection lost: the session comes back and the chat loads its page again
+      if (own) return "chat connection kept (the server steps lose it)";
       local.dropTablesOf(QStringLiteral("dev-game-master"));
       return "chat connection dropped";
     case 0:
@@ -565,6 +640,7 @@ void walkTheSeeds(bool withChat) {
         ASSERT_TRUE(walk.tables->gmTable) << "after " << done.back();
       }
       // What the walk started finishes, and the table still answers: the Book tab shows the book again.
+      if (walk.own) walk.serverBack();
       letRun(500);
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       ASSERT_TRUE(walk.tables->gmTable);

@@ -532,6 +532,11 @@ TitleScreen::TitleScreen(std::vector<QWidget*> children, int width, QWidget* par
   column->addWidget(_settle, 0, Qt::AlignHCenter | Qt::AlignTop);
   column->addStretch(1);
   setClearScrollWidget(*_scroll, content);  // the map shows through
+  // Content that grows past the window brings the scroll bar, which narrows the viewport and the bed: only
+  // what the bar covers and where the panel moves is drawn again then, not the whole map under the page. The
+  // bed paints nothing but the shadow, which follows the panel's moves and resizes by itself.
+  _scroll->viewport()->setAttribute(Qt::WA_StaticContents);
+  content->setAttribute(Qt::WA_StaticContents);
   fitPanel();
   setMenuButton(new GameMenuButton(true));
 }

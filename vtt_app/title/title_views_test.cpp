@@ -10,11 +10,14 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "testing/animation_clock.h"
 #include "testing/await.h"
@@ -210,6 +213,70 @@ TEST(TitleScreenSettleIn, AStepRepaintsOnlyThePanelAndItsShadow) {
   }
   EXPECT_GT(steps, 5);
   EXPECT_EQ(page->settleIn()->progress(), 1);
+}
+
+// Calls `moved` after each move or resize of any of `widgets`.
+class PlacesTaken final : public QObject {
+ public:
+  PlacesTaken(std::initializer_list<QWidget*> widgets, std::function<void()> moved) : _moved(std::move(moved)) {
+    for (QWidget* widget : widgets) widget->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) _moved();
+    return false;
+  }
+
+ private:
+  std::function<void()> _moved;
+};
+
+// Content that grows past the window brings the scroll bar, which narrows the viewport and the bed under the
+// panel, and shrinking back takes it away: the map is painted again only under the bar and where the panel and
+// its shadow were and are, and the window then shows what drawing the page whole shows.
+TEST(TitleScreenScrollBar, ComingOrGoingRepaintsOnlyTheBarAndThePanelWhereItWasAndIs) {
+  testing_support::AnimationClock clock;
+  KitTestWindow kit({1000, 600});
+  kit.stack().push(std::make_unique<BrindleRoute>(std::make_unique<QWidget>()));
+  auto* grows = new QWidget;
+  grows->setFixedHeight(120);
+  auto* page = new TitleScreen({new TitleHeading(QStringLiteral("Connected apps"), 30, palette::onSurface), grows},
+                               420);
+  ASSERT_NE(openTitlePage(&kit.stack(), std::unique_ptr<QWidget>(page)), nullptr);
+  const auto shown = [&kit] { return testing_support::backingStorePixels(kit.window()); };
+  ASSERT_TRUE(waitUntil([&] { return page->isVisible(); }));
+  for (int steps = 0; page->settleIn()->progress() < 1 && steps < 40; ++steps) clock.advance(16);
+  ASSERT_EQ(page->settleIn()->progress(), 1);
+  (void)shown();
+  QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+  ASSERT_FALSE(bar->isVisible());
+  const auto shadowOf = [page] {
+    const QRect panel(page->panel()->mapTo(page->map(), QPoint(0, 0)), page->panel()->size());
+    return QRegion(panel.adjusted(-61, -41, 61, 81));  // the shadow's blur around it, moved down by its offset
+  };
+  const auto barArea = [page, bar] {
+    const QWidget* box = bar->parentWidget();
+    return QRect(box->mapTo(page->map(), QPoint(0, 0)), box->size());
+  };
+  for (const int height : {900, 120}) {
+    SCOPED_TRACE(height);
+    const bool comes = height > 600;
+    // The panel grows and then moves aside for the bar, maybe in two layouts of one frame: its shadow may be
+    // painted at each place it took.
+    QRegion shadows = shadowOf();
+    const QRect barWas = barArea();
+    PlacesTaken places({page->panel(), page->settleIn()}, [&] { shadows += shadowOf(); });
+    TitleMapPaints paints(*page->map());
+    grows->setFixedHeight(height);
+    ASSERT_TRUE(waitUntil([&] { return bar->isVisible() == comes; }));
+    const QImage shownNow = shown();
+    const QRegion away = paints.painted - shadows - (comes ? barArea() : barWas);
+    EXPECT_TRUE(away.isEmpty()) << "the map painted away from the bar and the panel: " << away.boundingRect().x()
+                                << "," << away.boundingRect().y() << " " << away.boundingRect().width() << "x"
+                                << away.boundingRect().height();
+    EXPECT_EQ(testing_support::largestDifference(shownNow, kit.window().grab().toImage()), 0);
+  }
 }
 
 // The backdrop's first recipe at `size`: a picture with alpha filled dark, the map laid over it smoothly

@@ -22,6 +22,7 @@
 #include "vtt_app/ui/brindle_dialog.h"
 #include "vtt_app/ui/brindle_row.h"
 #include "vtt_app/ui/brindle_toggle.h"
+#include "vtt_app/ui/next_pass.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/route.h"
 #include "vtt_app/ui/size_label.h"
@@ -229,7 +230,7 @@ void ExportPackDialog::makeRowsStep() {
     const double each = double(packHeightAt(*step, contentWidth)) / double(column->count());
     const int made = rows->totalHeightForWidth(contentWidth);
     _sceneBox->setMinimumHeight(made + static_cast<int>(each * double(_scenes.size() - _rows.size()) + 0.5));
-    packOnNextPass(this, [this] { makeRowsStep(); });
+    onNextPass(this, [this] { makeRowsStep(); });
   } else {
     _sceneBox->setMinimumHeight(0);
   }

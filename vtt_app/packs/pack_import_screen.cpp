@@ -32,6 +32,7 @@
 #include "vtt_app/ui/brindle_row.h"
 #include "vtt_app/ui/brindle_select.h"
 #include "vtt_app/ui/brindle_toggle.h"
+#include "vtt_app/ui/next_pass.h"
 #include "vtt_app/ui/text_style.h"
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/ui/palette.h"
@@ -736,7 +737,7 @@ void PackImportScreen::buildRowsStep() {
     measureClashesStep(rows.generation);
     return;
   }
-  packOnNextPass(this, [this, generation = rows.generation] {
+  onNextPass(this, [this, generation = rows.generation] {
     if (_rows && _rows->generation == generation) buildRowsStep();
   });
 }
@@ -796,7 +797,7 @@ void PackImportScreen::measureClashesStep(int generation) {
   // when they show, as before.
   if (!_rows->sceneList->isVisible()) return;
   if (_rows->conflicts->measureAhead(_rows->sceneList->width(), rowsPerStep)) return;
-  packOnNextPass(this, [this, generation] { measureClashesStep(generation); });
+  onNextPass(this, [this, generation] { measureClashesStep(generation); });
 }
 
 void PackImportScreen::sync() {

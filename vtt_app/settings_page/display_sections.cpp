@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QTextLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -18,6 +17,7 @@
 #include "vtt_app/ui/brindle_row.h"
 #include "vtt_app/ui/brindle_segmented.h"
 #include "vtt_app/ui/brindle_toast.h"
+#include "vtt_app/ui/next_pass.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/styled_label.h"
 #include "vtt_app/ui/theme.h"
@@ -366,7 +366,7 @@ void ShortcutsSection::buildStep() {
   }
   if (_pending.empty() || _stepQueued) return;
   _stepQueued = true;
-  QTimer::singleShot(0, this, [this] {
+  onNextPass(this, [this] {
     _stepQueued = false;
     if (!_pending.empty()) buildStep();
   });
